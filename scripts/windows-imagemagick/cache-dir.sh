@@ -1,0 +1,6 @@
+#!/bin/bash
+# Prints the folder build.sh fills for ARCH (for CMake/CTest to find it).
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+check_arch "${1:-}"
+echo "$CACHE_ROOT/imagemagick-$KEY/$1"

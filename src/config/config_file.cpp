@@ -1,0 +1,137 @@
+#include "config/config_file.h"
+
+#include <string.h>
+
+#include "plugin/module_state.h"
+
+namespace {
+
+// Covers the test of configText and the load, for hosts that call from
+// several threads.
+SRWLOCK configLock = SRWLOCK_INIT;
+
+const DWORD kTailBytes = 256;
+
+size_t WideLength(const WCHAR* text) {
+  size_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+// Appends text to the path of length *used in a MAX_PATH buffer; false, with
+// the path unchanged, when the result and its terminator would not fit.
+bool AppendPath(WCHAR* path, size_t* used, const WCHAR* text) {
+  size_t length = WideLength(text);
+  if (*used + length + 1 > MAX_PATH) return false;
+  for (size_t i = 0; i <= length; ++i) path[*used + i] = text[i];
+  *used += length;
+  return true;
+}
+
+// The candidate beside the module and the name tail ("\velmora.cfg") that the
+// per-user folder takes; false when the module's path filled its buffer, so
+// that no file of a cut name is ever looked for.
+bool ModuleCandidate(WCHAR* candidate, const WCHAR** nameTail) {
+  DWORD length = GetModuleFileNameW(moduleState.moduleHandle, candidate, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  size_t dot = length;
+  for (size_t i = 0; i < length; ++i) {
+    if (candidate[i] == '.') dot = i;
+  }
+  // A path without any "." takes ".cfg" at its end, so the file is the
+  // module's own name with ".cfg" added.
+  if (dot + 5 > MAX_PATH) return false;
+  static const WCHAR kExtension[] = WIDE(".cfg");
+  for (size_t i = 0; i < 5; ++i) candidate[dot + i] = kExtension[i];
+  *nameTail = nullptr;
+  for (size_t i = 0; candidate[i] != 0; ++i) {
+    if (candidate[i] == '\\') *nameTail = candidate + i;
+  }
+  return *nameTail != nullptr;
+}
+
+// "%APPDATA%\QUINDA" followed by the name tail, when the folder (or anything
+// of its name) exists; an empty text otherwise, and also when the expansion
+// or the whole path would not fit in MAX_PATH units.
+void PerUserCandidate(WCHAR* candidate, const WCHAR* nameTail) {
+  candidate[0] = 0;
+  DWORD expanded = ExpandEnvironmentStringsW(WIDE("%APPDATA%"), candidate, MAX_PATH);
+  if (expanded == 0 || expanded > MAX_PATH) {
+    candidate[0] = 0;
+    return;
+  }
+  size_t used = WideLength(candidate);
+  if (!AppendPath(candidate, &used, WIDE("\\QUINDA")) ||
+      GetFileAttributesW(candidate) == INVALID_FILE_ATTRIBUTES ||
+      !AppendPath(candidate, &used, nameTail)) {
+    candidate[0] = 0;
+  }
+}
+
+}  // namespace
+
+void ResolveConfigPath(WCHAR* configPath) {
+  WCHAR moduleCandidate[MAX_PATH];
+  const WCHAR* nameTail = nullptr;
+  configPath[0] = 0;
+  if (!ModuleCandidate(moduleCandidate, &nameTail)) return;
+  WCHAR perUser[MAX_PATH];
+  PerUserCandidate(perUser, nameTail);
+  const WCHAR* chosen = moduleCandidate;
+  if (perUser[0] != 0 && GetFileAttributesW(perUser) != INVALID_FILE_ATTRIBUTES) chosen = perUser;
+  memcpy(configPath, chosen, (WideLength(chosen) + 1) * sizeof(WCHAR));
+}
+
+void LoadConfig() {
+  AcquireSRWLockExclusive(&configLock);
+  if (moduleState.configText.load(std::memory_order_acquire) != nullptr) {
+    ReleaseSRWLockExclusive(&configLock);
+    return;
+  }
+  WCHAR configPath[MAX_PATH];
+  ResolveConfigPath(configPath);
+  HANDLE file = configPath[0] == 0
+                    ? INVALID_HANDLE_VALUE
+                    : CreateFileW(configPath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    ReleaseSRWLockExclusive(&configLock);
+    return;
+  }
+  // A file whose size can't be taken, or whose size and the 256 zero bytes
+  // don't fit in 32 bits, is treated as unreadable: closed, nothing loaded,
+  // looked for again next time.
+  DWORD sizeHigh = 0;
+  DWORD size = GetFileSize(file, &sizeHigh);
+  char* text = nullptr;
+  if (sizeHigh == 0 && size <= 0xFFFFFFFFu - kTailBytes) {
+    text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size + kTailBytes));
+  }
+  if (text == nullptr) {
+    CloseHandle(file);
+    ReleaseSRWLockExclusive(&configLock);
+    return;
+  }
+  // A failed read reports no bytes, and the text then counts as empty.
+  DWORD bytesRead = 0;
+  ReadFile(file, text, size, &bytesRead, nullptr);
+  CloseHandle(file);
+  if (bytesRead > size) bytesRead = size;
+  memset(text + bytesRead, 0, kTailBytes);
+
+  // Only the first "=" matters; the value starts after it and its blanks and
+  // ends at the first carriage return. A line feed is part of the value.
+  if (char* equals = strchr(text, '=')) {
+    char* value = equals + 1;
+    while (*value == ' ') ++value;
+    SetExtensionFilter(value);
+    if (char* carriageReturn = strchr(value, '\r')) *carriageReturn = 0;
+  }
+  moduleState.configText.store(text, std::memory_order_release);
+  ReleaseSRWLockExclusive(&configLock);
+}
+
+void ReleaseConfig() {
+  char* text = moduleState.configText.exchange(nullptr);
+  if (text != nullptr) HeapFree(GetProcessHeap(), 0, text);
+}

@@ -1,0 +1,64 @@
+// IsSupported, IsSupportedW and ProbeHeader: the acceptance check. A name
+// must pass the extension filter when a configuration file is loaded; the
+// file's first 2048 bytes must then be identified by the library.
+#include <string.h>
+
+#include "config/config_file.h"
+#include "config/extension_filter.h"
+#include "image/image_library.h"
+#include "image/magick_wand.h"
+#include "plugin/module_state.h"
+#include "plugin/plugin_api.h"
+
+namespace {
+
+const DWORD kProbeLength = 2048;
+// Values below this are open handles; anything else is an address.
+const UINT_PTR kFirstAddress = 0x10000;
+
+// True when a configuration file is loaded, loading it if it has not been.
+bool ConfigLoaded() {
+  if (moduleState.configText.load(std::memory_order_acquire) == nullptr) LoadConfig();
+  return moduleState.configText.load(std::memory_order_acquire) != nullptr;
+}
+
+int32_t ProbeHeader(UINT_PTR headerSource) {
+  // Zero where the read left bytes unfilled: no stack contents reach the library.
+  unsigned char header[kProbeLength];
+  const void* data = reinterpret_cast<const void*>(headerSource);
+  if (headerSource < kFirstAddress) {
+    memset(header, 0, sizeof header);
+    DWORD bytesRead = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(headerSource), header, kProbeLength, &bytesRead,
+                  nullptr)) {
+      return 0;
+    }
+    data = header;
+  }
+  EnsureImageLibrary();
+  MagickWand* wand = NewMagickWand();
+  if (wand == nullptr) return 0;
+  int32_t answer = MagickPingImageBlob(wand, data, kProbeLength) != MagickFalse ? 1 : 0;
+  DestroyMagickWand(wand);
+  return answer;
+}
+
+}  // namespace
+
+extern "C" int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSource) {
+  if (fileName != nullptr && ConfigLoaded() &&
+      !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
+    return 0;
+  }
+  return ProbeHeader(headerSource);
+}
+
+// The ANSI name is filtered here, never converted: the probe is asked with a
+// null name, so it neither filters again nor looks for the configuration.
+extern "C" int32_t WINAPI IsSupported(const char* fileName, UINT_PTR headerSource) {
+  if (fileName != nullptr && ConfigLoaded() &&
+      !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
+    return 0;
+  }
+  return IsSupportedW(nullptr, headerSource);
+}

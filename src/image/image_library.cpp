@@ -1,0 +1,26 @@
+#include "image/image_library.h"
+
+#include "image/magick_wand.h"
+#include "plugin/module_state.h"
+
+namespace {
+
+SRWLOCK libraryLock = SRWLOCK_INIT;
+
+}  // namespace
+
+void EnsureImageLibrary() {
+  if (moduleState.libraryStarted.load(std::memory_order_acquire) != 0) return;
+  AcquireSRWLockExclusive(&libraryLock);
+  if (moduleState.libraryStarted.load(std::memory_order_relaxed) == 0) {
+    MagickWandGenesis();
+    moduleState.libraryStarted.store(1, std::memory_order_release);
+  }
+  ReleaseSRWLockExclusive(&libraryLock);
+}
+
+void ShutDownImageLibrary() {
+  if (moduleState.libraryStarted.load(std::memory_order_acquire) == 0) return;
+  MagickWandTerminus();
+  moduleState.libraryStarted.store(0, std::memory_order_release);
+}

@@ -1,0 +1,14 @@
+// DllMain: records the module's handle; loading starts nothing, and unloading
+// gives back what the lazy set-ups took.
+#include "config/config_file.h"
+#include "image/image_library.h"
+#include "plugin/module_state.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  moduleState.moduleHandle = instance;
+  if (reason != DLL_PROCESS_DETACH) return TRUE;
+  // The same teardown whether the host unloads the module or the process ends.
+  ShutDownImageLibrary();
+  ReleaseConfig();
+  return TRUE;
+}
