@@ -116,13 +116,15 @@ CMAKE_ARGS=(
   -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
   -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
   -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX"
-  -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_BUILD_TYPE=None
+  -DCMAKE_INSTALL_LIBDIR="$PREFIX/lib" -DCMAKE_BUILD_TYPE=None
   -DCMAKE_C_FLAGS="$CFLAGS" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
   -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
 )
+# Absolute LIBDIR: libjpeg-turbo resolves a relative one against the cwd.
 cmake_build() {
   local dir=$1
   shift
+  cd "$WORK"
   cmake -S "$dir" -B "$dir/_build" -G "Unix Makefiles" "${CMAKE_ARGS[@]}" "$@" >&2
   cmake --build "$dir/_build" -j "$JOBS" >&2
   cmake --install "$dir/_build" >&2
@@ -211,7 +213,7 @@ $CC -shared -o CORE_RL_wand_.dll \
   -static-libgcc -lws2_32 -lgdi32 -luser32 -ladvapi32 -lole32 -loleaut32 \
   -Wl,--export-all-symbols \
   -Wl,--exclude-libs,"$(echo $DELEGATES | tr ' ' ':')" \
-  -Wl,--out-implib,libCORE_RL_wand_.dll.a -Wl,--no-insert-timestamp >&2
+  -Wl,--out-implib,libCORE_RL_wand_.dll.a -Wl,--no-insert-timestamp -s >&2
 
 mkdir -p "$OUT/bin" "$OUT/lib"
 cp CORE_RL_wand_.dll "$OUT/bin/"

@@ -1,0 +1,97 @@
+#!/bin/bash
+# Decodes a set of pictures to BMP with the Windows DLL under Wine and with
+# Debian's native MagickWand, and compares the bytes. Usage: check.sh ARCH
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+ARCH=${1:-}
+case $ARCH in
+  i686|x86_64) ;;
+  *) echo "usage: $(basename "$0") i686|x86_64" >&2; exit 2 ;;
+esac
+CORPUS=${VELMORA_PNGSUITE:-/work/shared/corpus/pngsuite/png}
+
+IM=$("$HERE/../build.sh" "$ARCH" | tail -n 1)
+T=$(mktemp -d "/tmp/velmora-check-$ARCH.XXXXXX")
+trap 'rm -rf "$T"' EXIT
+cd "$T"
+mkdir in native win
+
+# Same source, two builds.
+DEFS="-DMAGICKCORE_QUANTUM_DEPTH=16 -DMAGICKCORE_HDRI_ENABLE=0"
+# shellcheck disable=SC2046,SC2086
+cc -O2 -o check-native "$HERE/check.c" $(pkg-config --cflags --libs MagickWand)
+# shellcheck disable=SC2086
+$ARCH-w64-mingw32-gcc -O2 $DEFS -I"$IM/include/ImageMagick-6" -o check.exe \
+  "$HERE/check.c" "$IM/lib/libCORE_RL_wand_.dll.a"
+cp "$IM/bin/CORE_RL_wand_.dll" .
+
+# Inputs, made by the native convert.
+cp "$CORPUS"/*.png in/
+convert -size 300x200 gradient:red-blue in/gradient.png
+convert -size 300x200 gradient:red-blue -depth 16 in/gradient16.png
+G="-size 300x200 gradient:red-blue"
+convert $G -quality 90 in/gradient.jpg
+convert $G -quality 90 -sampling-factor 1x1 in/gradient444.jpg
+convert $G -interlace JPEG in/progressive.jpg
+convert $G -colorspace CMYK in/cmyk.jpg
+convert $G -colorspace Gray in/gray.jpg
+convert rose: -quality 75 in/rose.jpg
+convert $G in/gradient.gif
+convert logo: in/logo.gif
+convert "$CORPUS/tbbn3p08.png" in/transparent.gif
+convert -delay 10 rose: -negate rose: in/animated.gif
+for c in None LZW Zip JPEG PackBits; do
+  convert $G -compression $c "in/gradient-$c.tif"
+done
+convert $G -depth 16 in/gradient16.tif
+convert "$CORPUS/basn0g01.png" -compression Group4 in/bilevel-g4.tif
+convert $G -define tiff:tile-geometry=64x64 in/tiled.tif
+convert "$CORPUS/basn6a08.png" in/alpha.tif
+convert $G -quality 80 in/lossy.webp
+convert $G -define webp:lossless=true in/lossless.webp
+convert "$CORPUS/basn6a08.png" in/alpha.webp
+convert $G BMP3:in/gradient3.bmp
+convert $G in/gradient.bmp
+convert "$CORPUS/basn3p08.png" -compression RLE BMP3:in/rle8.bmp
+convert "$CORPUS/basn6a08.png" in/alpha.bmp
+convert $G in/gradient.jp2
+convert $G -quality 50 in/lossy.j2k
+convert "$CORPUS/basn6a08.png" in/alpha.jp2
+
+names=()
+for f in in/*; do names+=("${f#in/}"); done
+native=() win=()
+for n in "${names[@]}"; do
+  native+=("in/$n" "native/$n.bmp")
+  win+=("in/$n" "win/$n.bmp")
+done
+
+./check-native "${native[@]}" 2>native.log || true
+export WINEPREFIX=$T/wineprefix WINEDEBUG=-all
+# Batches keep the Windows command line short.
+for ((i = 0; i < ${#win[@]}; i += 80)); do
+  wine ./check.exe "${win[@]:i:80}" 2>>win.log || true
+done
+
+same=0 differ=() failed_both=0 failed_one=()
+for n in "${names[@]}"; do
+  a=native/$n.bmp b=win/$n.bmp
+  if [ ! -f "$a" ] && [ ! -f "$b" ]; then
+    failed_both=$((failed_both + 1))
+  elif [ ! -f "$a" ] || [ ! -f "$b" ]; then
+    failed_one+=("$n")
+  elif cmp -s "$a" "$b"; then
+    same=$((same + 1))
+  else
+    differ+=("$n")
+  fi
+done
+echo "$ARCH: ${#names[@]} pictures: $same identical, $failed_both rejected by both"
+[ ${#differ[@]} -eq 0 ] || echo "$ARCH: bytes differ: ${differ[*]}"
+[ ${#failed_one[@]} -eq 0 ] || echo "$ARCH: decoded by one side only: ${failed_one[*]}"
+if [ -n "${VELMORA_CHECK_KEEP:-}" ]; then
+  rm -rf "$T/wineprefix"
+  trap - EXIT
+  echo "$ARCH: files kept in $T"
+fi
+[ ${#differ[@]} -eq 0 ] && [ ${#failed_one[@]} -eq 0 ]

@@ -1,0 +1,150 @@
+// Every path of GetPicture, with faults that real parts can't produce on
+// demand injected at the boundary: the result, the reports, what the host's
+// two variables hold afterwards, and that everything taken was given back.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "faults/boundary.h"
+#include "support/test_host.h"
+
+namespace {
+
+HLOCAL HostValue() { return reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A50)); }
+
+enum Holds { kHostValue, kNull, kBlock };
+
+struct FailureRow {
+  const char* path;
+  void (*arm)();
+  ResultCode result;
+  bool reported;  // both progress reports came
+  Holds header;
+  Holds bits;
+};
+
+int genesisAtFirstReport = -1;
+
+int32_t WINAPI RecordAndCheckLibrary(int32_t done, int32_t total, LONG_PTR userData) {
+  if (done == 0) genesisAtFirstReport = Calls(kWandGenesis);
+  return RecordProgress(done, total, userData);
+}
+
+class DecoderFaultsTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ResetBoundary();
+    genesisAtFirstReport = -1;
+  }
+  void TearDown() override {
+    ResetBoundary();
+    ModuleTest::TearDown();
+  }
+  ResultCode DecodeFileAt(const std::string& path) {
+    header = HostValue();
+    bits = HostValue();
+    progressReports.clear();
+    return module.getPicture(path.c_str(), 0, kInputFile, &header, &bits, RecordAndCheckLibrary, 7);
+  }
+  // Every file, heap block, wand and blob that the module took, it gave back;
+  // local blocks went to the host or back.
+  void ExpectNothingLeft(int blocksHanded) {
+    EXPECT_EQ(Successes(kCreateFile), Successes(kCloseHandle));
+    EXPECT_EQ(Successes(kHeapAlloc), Calls(kHeapFree));
+    EXPECT_EQ(Successes(kNewWand), Calls(kDestroyWand));
+    EXPECT_EQ(Successes(kGetImageBlob), Calls(kRelinquishMemory));
+    EXPECT_EQ(Successes(kLocalAlloc), Calls(kLocalFree) + blocksHanded);
+  }
+  HLOCAL header = nullptr;
+  HLOCAL bits = nullptr;
+};
+
+void Expect(Holds holds, HLOCAL value, const char* which) {
+  switch (holds) {
+    case kHostValue: EXPECT_EQ(value, HostValue()) << which; break;
+    case kNull: EXPECT_EQ(value, nullptr) << which; break;
+    case kBlock: EXPECT_NE(value, nullptr) << which; EXPECT_NE(value, HostValue()) << which; break;
+  }
+}
+
+TEST_F(DecoderFaultsTest, EveryPathGivesItsResultAndGivesBackWhatItTook) {
+  const FailureRow rows[] = {
+      {"file fails to open", [] { FailCall(kCreateFile); }, kResultFileReadError, false, kHostValue, kHostValue},
+      {"work buffer not available", [] { FailCall(kHeapAlloc); }, kResultOutOfMemory, false, kHostValue, kHostValue},
+      {"read fails", [] { FailCall(kReadFile); }, kResultFileReadError, false, kHostValue, kHostValue},
+      {"no wand", [] { FailCall(kNewWand); }, kResultInternalError, true, kHostValue, kHostValue},
+      {"library fails to read", [] { FailCall(kReadImageBlob); }, kResultFileReadError, true, kHostValue, kHostValue},
+      {"BMP format refused", [] { FailCall(kSetFormat); }, kResultFileReadError, true, kHostValue, kHostValue},
+      {"no blob", [] { FailCall(kGetImageBlob); }, kResultBrokenData, true, kHostValue, kHostValue},
+      {"pixel offset below 14", [] { OverridePixelOffset(13); }, kResultBrokenData, true, kHostValue, kHostValue},
+      {"pixel offset past the blob", [] { OverridePixelOffset(0x7FFFFFFF); }, kResultBrokenData, true, kHostValue, kHostValue},
+      {"header block not available", [] { FailCall(kLocalAlloc, 1); }, kResultBrokenData, true, kNull, kHostValue},
+      {"pixel block not available", [] { FailCall(kLocalAlloc, 2); }, kResultBrokenData, true, kBlock, kNull},
+      {"success", [] {}, kResultSuccess, true, kBlock, kBlock},
+  };
+  std::string picture = CorpusPath("pngsuite/png/basn2c08.png");
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.path);
+    ResetBoundary();
+    row.arm();
+    ResultCode result = DecodeFileAt(picture);
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(progressReports.size(), row.reported ? 2u : 0u);
+    Expect(row.header, header, "bitmapInfoOut");
+    Expect(row.bits, bits, "bitsOut");
+    ExpectNothingLeft(result == kResultSuccess ? 2 : 0);
+    // The header block left by a missing pixel block was given back.
+    if (row.header == kBlock && row.bits == kNull) EXPECT_EQ(Calls(kLocalFree), 1);
+    if (result == kResultSuccess) {
+      FreeBlock(header);
+      FreeBlock(bits);
+    }
+  }
+}
+
+TEST_F(DecoderFaultsTest, LibraryStartsAfterTheFirstReportAndNotOnEarlyFailures) {
+  std::string picture = CorpusPath("pngsuite/png/basn2c08.png");
+  FailCall(kReadFile);
+  EXPECT_EQ(DecodeFileAt(picture), kResultFileReadError);
+  EXPECT_EQ(DecodeFileAt(ScratchFolder() + "/missing"), kResultFileReadError);
+  EXPECT_EQ(module.getPicture("x", 0, 2, &header, &bits, nullptr, 0), kResultNotProvided);
+  EXPECT_EQ(Calls(kWandGenesis), 0);
+  ASSERT_EQ(DecodeFileAt(picture), kResultSuccess);
+  EXPECT_EQ(genesisAtFirstReport, 0);
+  EXPECT_EQ(Calls(kWandGenesis), 1);
+  FreeBlock(header);
+  FreeBlock(bits);
+}
+
+// Sparse files: no 4 GiB are written.
+TEST_F(DecoderFaultsTest, FilesTooLargeForTheBufferGiveOutOfMemory) {
+  std::string folder = ScratchFolder();
+  for (uint64_t size : {4294967040ull, 4294967296ull, 4294967296ull + 4096}) {
+    SCOPED_TRACE(size);
+    std::string path = folder + "/large";
+    int descriptor = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(ftruncate(descriptor, static_cast<off_t>(size)), 0);
+    close(descriptor);
+    ResetBoundary();
+    EXPECT_EQ(DecodeFileAt(path), kResultOutOfMemory);
+    EXPECT_TRUE(progressReports.empty());
+    EXPECT_EQ(Calls(kHeapAlloc), 0);
+    EXPECT_EQ(Successes(kCreateFile), Successes(kCloseHandle));
+    unlink(path.c_str());
+  }
+}
+
+TEST_F(DecoderFaultsTest, MemoryImagesTakeNoFileAndNoBuffer) {
+  std::vector<unsigned char> bytes = ReadBytes(CorpusPath("pngsuite/png/basn2c08.png"));
+  ASSERT_EQ(module.getPicture(bytes.data(), static_cast<LONG_PTR>(bytes.size()), kInputMemory,
+                              &header, &bits, nullptr, 0),
+            kResultSuccess);
+  EXPECT_EQ(Calls(kCreateFile), 0);
+  EXPECT_EQ(Calls(kHeapAlloc), 0);
+  ExpectNothingLeft(2);
+  FreeBlock(header);
+  FreeBlock(bits);
+}
+
+}  // namespace

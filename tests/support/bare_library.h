@@ -1,0 +1,15 @@
+// The image library itself, called the way velmora calls it, for comparing
+// what velmora hands over with what the library writes for the same bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/plugin_module.h"
+
+// The BMP file that the library writes for an image file's bytes (first
+// image), or an empty vector when it can't. Uses the library the module
+// loaded, which must have been started (any decoding through the module
+// starts it).
+std::vector<unsigned char> LibraryBmp(const PluginModule& module,
+                                      const std::vector<unsigned char>& bytes);

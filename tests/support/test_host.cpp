@@ -1,0 +1,130 @@
+#include "support/test_host.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+std::vector<ProgressReport> progressReports;
+
+std::string EnvironmentPath(const char* variable, const char* otherwise) {
+  const char* value = getenv(variable);
+  return value != nullptr && *value != 0 ? value : otherwise;
+}
+
+std::string ModulePath() { return EnvironmentPath("VELMORA_MODULE", VELMORA_DEFAULT_MODULE); }
+
+std::string CorpusPath(const std::string& relative) {
+  return EnvironmentPath("VELMORA_CORPUS", VELMORA_DEFAULT_CORPUS) + "/" + relative;
+}
+
+std::string FixturePath(const std::string& name) {
+  return EnvironmentPath("VELMORA_FIXTURES", VELMORA_DEFAULT_FIXTURES) + "/" + name;
+}
+
+std::string ScratchFolder() {
+  static std::atomic<int> counter{0};
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  std::string folder = EnvironmentPath("VELMORA_SCRATCH", VELMORA_DEFAULT_SCRATCH) + "/" + name + "." +
+                       std::to_string(counter++);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path) {
+  std::ifstream input(path, std::ios::binary);
+  EXPECT_TRUE(input.good()) << "cannot read " << path;
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(input),
+                                    std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream output(path, std::ios::binary | std::ios::trunc);
+  output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(output.good()) << "cannot write " << path;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  WriteBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string path = entry.path().string();
+    if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      files.push_back(path);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string BaseName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+std::basic_string<WCHAR> Wide(const std::string& text) {
+  std::u16string units = std::filesystem::path(text).u16string();
+  return std::basic_string<WCHAR>(units.begin(), units.end());
+}
+
+void ModuleTest::SetUp() {
+  std::string error;
+  ASSERT_TRUE(LoadPluginModule(ModulePath(), &module, &error)) << error;
+  progressReports.clear();
+}
+
+void ModuleTest::TearDown() { UnloadPluginModule(&module); }
+
+void ModuleTest::Reload() {
+  UnloadPluginModule(&module);
+  std::string error;
+  ASSERT_TRUE(LoadPluginModule(ModulePath(), &module, &error)) << error;
+}
+
+Dib TakeDib(ResultCode result, HLOCAL header, HLOCAL bits) {
+  Dib dib;
+  dib.result = result;
+  if (result != kResultSuccess) return dib;
+  EXPECT_TRUE(ReadDibLayout(header, &dib.layout)) << "the header block is no BITMAPINFO";
+  const unsigned char* headerBytes = static_cast<const unsigned char*>(header);
+  const unsigned char* pixelBytes = static_cast<const unsigned char*>(bits);
+  dib.header.assign(headerBytes, headerBytes + dib.layout.headerSize);
+  dib.pixels.assign(pixelBytes, pixelBytes + dib.layout.pixelSize);
+  FreeBlock(header);
+  FreeBlock(bits);
+  return dib;
+}
+
+Dib DecodeFile(const PluginModule& module, const std::string& path) {
+  HLOCAL header = nullptr, bits = nullptr;
+  ResultCode result = module.getPicture(path.c_str(), 0, kInputFile, &header, &bits, nullptr, 0);
+  return TakeDib(result, header, bits);
+}
+
+Dib DecodeFileW(const PluginModule& module, const std::string& path) {
+  std::basic_string<WCHAR> name = Wide(path);
+  HLOCAL header = nullptr, bits = nullptr;
+  ResultCode result = module.getPictureW(name.c_str(), 0, kInputFile, &header, &bits, nullptr, 0);
+  return TakeDib(result, header, bits);
+}
+
+Dib DecodeMemory(const PluginModule& module, const std::vector<unsigned char>& bytes) {
+  HLOCAL header = nullptr, bits = nullptr;
+  ResultCode result = module.getPicture(bytes.data(), static_cast<LONG_PTR>(bytes.size()),
+                                        kInputMemory, &header, &bits, nullptr, 0);
+  return TakeDib(result, header, bits);
+}
+
+int32_t WINAPI RecordProgress(int32_t done, int32_t total, LONG_PTR userData) {
+  progressReports.push_back({done, total, userData});
+  return 1;  // a host asking to stop; velmora goes on regardless
+}

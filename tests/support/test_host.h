@@ -1,0 +1,60 @@
+// The host side of the tests: load velmora as a host does, call its exports,
+// and read what comes back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/plugin_module.h"
+
+// Paths of the test run, which the environment may override: VELMORA_MODULE
+// (the module under test), VELMORA_CORPUS (../shared/corpus), VELMORA_FIXTURES
+// (pictures made for the tests) and VELMORA_SCRATCH (a folder they may write).
+std::string EnvironmentPath(const char* variable, const char* otherwise);
+std::string ModulePath();
+std::string CorpusPath(const std::string& relative);
+std::string FixturePath(const std::string& name);
+// A new empty folder under VELMORA_SCRATCH for one test.
+std::string ScratchFolder();
+
+std::vector<unsigned char> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+void WriteText(const std::string& path, const std::string& text);
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix);
+std::string BaseName(const std::string& path);
+
+// UTF-8 to the plug-in's UTF-16 units.
+std::basic_string<WCHAR> Wide(const std::string& text);
+
+// Loads a fresh copy of the module for each test and unloads it afterwards.
+class ModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  void Reload();
+  PluginModule module;
+};
+
+// What GetPicture handed over, copied out of the blocks, which are then freed.
+struct Dib {
+  ResultCode result = kResultNotProvided;
+  std::vector<unsigned char> header;
+  std::vector<unsigned char> pixels;
+  DibLayout layout;
+};
+
+Dib TakeDib(ResultCode result, HLOCAL header, HLOCAL bits);
+Dib DecodeFile(const PluginModule& module, const std::string& path);
+Dib DecodeFileW(const PluginModule& module, const std::string& path);
+Dib DecodeMemory(const PluginModule& module, const std::vector<unsigned char>& bytes);
+
+// The progress reports of the last decoding.
+struct ProgressReport {
+  int32_t done;
+  int32_t total;
+  LONG_PTR userData;
+};
+extern std::vector<ProgressReport> progressReports;
+int32_t WINAPI RecordProgress(int32_t done, int32_t total, LONG_PTR userData);
