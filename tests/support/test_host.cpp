@@ -9,6 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 std::vector<ProgressReport> progressReports;
 
 std::string EnvironmentPath(const char* variable, const char* otherwise) {
@@ -76,18 +80,39 @@ std::basic_string<WCHAR> Wide(const std::string& text) {
   return std::basic_string<WCHAR>(units.begin(), units.end());
 }
 
+std::string CopyModule(const std::string& folder, const std::string& fileName) {
+  std::filesystem::create_directories(folder);
+  std::string path = folder + "/" + fileName;
+  std::filesystem::copy_file(ModulePath(), path, std::filesystem::copy_options::overwrite_existing);
+  return path;
+}
+
+void SetEnvironment(const char* name, const std::string& value) {
+#if defined(_WIN32)
+  _putenv_s(name, value.c_str());
+  std::basic_string<WCHAR> wideName = Wide(name), wideValue = Wide(value);
+  SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
 void ModuleTest::SetUp() {
-  std::string error;
-  ASSERT_TRUE(LoadPluginModule(ModulePath(), &module, &error)) << error;
+  // The per-user folder of every test is one of its own, never the real one.
+  SetEnvironment("APPDATA", ScratchFolder() + "/appdata");
+  LoadModuleAt(ModulePath());
   progressReports.clear();
 }
 
 void ModuleTest::TearDown() { UnloadPluginModule(&module); }
 
-void ModuleTest::Reload() {
+void ModuleTest::Reload() { LoadModuleAt(modulePath); }
+
+void ModuleTest::LoadModuleAt(const std::string& path) {
   UnloadPluginModule(&module);
+  modulePath = path;
   std::string error;
-  ASSERT_TRUE(LoadPluginModule(ModulePath(), &module, &error)) << error;
+  ASSERT_TRUE(LoadPluginModule(path, &module, &error)) << error;
 }
 
 Dib TakeDib(ResultCode result, HLOCAL header, HLOCAL bits) {

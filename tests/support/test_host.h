@@ -25,6 +25,13 @@ void WriteText(const std::string& path, const std::string& text);
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix);
 std::string BaseName(const std::string& path);
 
+// A copy of the module under test at folder/fileName, for tests that need
+// the module in a place of their own (its configuration lies beside it).
+std::string CopyModule(const std::string& folder, const std::string& fileName);
+
+// Sets a variable of this process's environment, for the module to see.
+void SetEnvironment(const char* name, const std::string& value);
+
 // UTF-8 to the plug-in's UTF-16 units.
 std::basic_string<WCHAR> Wide(const std::string& text);
 
@@ -34,7 +41,10 @@ class ModuleTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   void Reload();
+  // Unloads the module and loads the one at path in its place.
+  void LoadModuleAt(const std::string& path);
   PluginModule module;
+  std::string modulePath;
 };
 
 // What GetPicture handed over, copied out of the blocks, which are then freed.

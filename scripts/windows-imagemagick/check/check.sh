@@ -40,11 +40,11 @@ convert $G in/gradient.gif
 convert logo: in/logo.gif
 convert "$CORPUS/tbbn3p08.png" in/transparent.gif
 convert -delay 10 rose: -negate rose: in/animated.gif
-for c in None LZW Zip JPEG PackBits; do
-  convert $G -compression $c "in/gradient-$c.tif"
+for c in None LZW Zip JPEG RLE; do
+  convert $G -compress $c "in/gradient-$c.tif"
 done
 convert $G -depth 16 in/gradient16.tif
-convert "$CORPUS/basn0g01.png" -compression Group4 in/bilevel-g4.tif
+convert "$CORPUS/basn0g01.png" -compress Group4 in/bilevel-g4.tif
 convert $G -define tiff:tile-geometry=64x64 in/tiled.tif
 convert "$CORPUS/basn6a08.png" in/alpha.tif
 convert $G -quality 80 in/lossy.webp
@@ -52,7 +52,7 @@ convert $G -define webp:lossless=true in/lossless.webp
 convert "$CORPUS/basn6a08.png" in/alpha.webp
 convert $G BMP3:in/gradient3.bmp
 convert $G in/gradient.bmp
-convert "$CORPUS/basn3p08.png" -compression RLE BMP3:in/rle8.bmp
+convert "$CORPUS/basn3p08.png" -compress RLE BMP3:in/rle8.bmp
 convert "$CORPUS/basn6a08.png" in/alpha.bmp
 convert $G in/gradient.jp2
 convert $G -quality 50 in/lossy.j2k
@@ -72,6 +72,8 @@ export WINEPREFIX=$T/wineprefix WINEDEBUG=-all
 for ((i = 0; i < ${#win[@]}; i += 80)); do
   wine ./check.exe "${win[@]:i:80}" 2>>win.log || true
 done
+# The prefix may only go once its wineserver has saved and quit.
+wineserver -w
 
 same=0 differ=() failed_both=0 failed_one=()
 for n in "${names[@]}"; do
