@@ -5,6 +5,7 @@
 
 #include "config/config_file.h"
 #include "config/extension_filter.h"
+#include "image/format_signature.h"
 #include "image/image_library.h"
 #include "image/magick_wand.h"
 #include "plugin/module_state.h"
@@ -40,6 +41,9 @@ int32_t ProbeHeader(UINT_PTR headerSource) {
   if (wand == nullptr) return 0;
   int32_t answer = MagickPingImageBlob(wand, data, kProbeLength) != MagickFalse ? 1 : 0;
   DestroyMagickWand(wand);
+  // Some readers look past the first 2048 bytes and fail the ping although
+  // GetPicture decodes the whole file; their signature still tells.
+  if (answer == 0 && SignatureNamesDecodableFormat(data, kProbeLength)) answer = 1;
   return answer;
 }
 

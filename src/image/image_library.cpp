@@ -1,5 +1,6 @@
 #include "image/image_library.h"
 
+#include "image/format_signature.h"
 #include "image/magick_wand.h"
 #include "plugin/module_state.h"
 
@@ -14,6 +15,7 @@ void EnsureImageLibrary() {
   AcquireSRWLockExclusive(&libraryLock);
   if (moduleState.libraryStarted.load(std::memory_order_relaxed) == 0) {
     MagickWandGenesis();
+    ResolveFormatSignatures();
     moduleState.libraryStarted.store(1, std::memory_order_release);
   }
   ReleaseSRWLockExclusive(&libraryLock);

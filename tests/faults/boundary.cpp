@@ -14,6 +14,7 @@ std::atomic<int> successes[kBoundaryCount];
 std::atomic<int> failAt[kBoundaryCount];
 std::atomic<bool> pixelOffsetOverridden{false};
 std::atomic<uint32_t> pixelOffset{0};
+std::vector<unsigned char> pingedBytes;
 
 // Calls are counted only when they come from the plug-in module: the image
 // library calls some of these functions itself.
@@ -58,7 +59,10 @@ void Leave(Boundary boundary, bool fromModule, bool succeeded) {
 void ResetBoundary() {
   for (int i = 0; i < kBoundaryCount; ++i) calls[i] = successes[i] = failAt[i] = 0;
   pixelOffsetOverridden = false;
+  pingedBytes.clear();
 }
+
+const std::vector<unsigned char>& LastPingedBytes() { return pingedBytes; }
 
 int Calls(Boundary boundary) { return calls[boundary]; }
 int Successes(Boundary boundary) { return successes[boundary]; }
@@ -189,6 +193,10 @@ unsigned MagickReadImageBlob(Wand wand, const void* blob, size_t length) {
 
 unsigned MagickPingImageBlob(Wand wand, const void* blob, size_t length) {
   bool fromModule = FromModule(__builtin_return_address(0));
+  if (fromModule) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(blob);
+    pingedBytes.assign(bytes, bytes + length);
+  }
   if (Enter(kPingImageBlob, fromModule)) return 0;
   unsigned pinged = FORWARD(unsigned (*)(Wand, const void*, size_t), "MagickPingImageBlob",
                             &MagickPingImageBlob)(wand, blob, length);

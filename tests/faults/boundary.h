@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 enum Boundary {
   kCreateFile,
   kCloseHandle,
@@ -38,6 +40,9 @@ int Successes(Boundary boundary);
 
 // The module's next call (or its nth next) fails: a null or invalid result.
 void FailCall(Boundary boundary, int nth = 1);
+
+// What the module's last MagickPingImageBlob was handed.
+const std::vector<unsigned char>& LastPingedBytes();
 
 // MagickGetImageBlob hands the module a blob whose pixel offset is this.
 void OverridePixelOffset(uint32_t offset);

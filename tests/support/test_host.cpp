@@ -11,6 +11,9 @@
 
 #if defined(_WIN32)
 #  include <windows.h>
+#else
+#  include <fcntl.h>
+#  include <unistd.h>
 #endif
 
 std::vector<ProgressReport> progressReports;
@@ -96,6 +99,37 @@ void SetEnvironment(const char* name, const std::string& value) {
   setenv(name, value.c_str(), 1);
 #endif
 }
+
+#if defined(_WIN32)
+UINT_PTR OpenHandle(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE) << "cannot open " << path;
+  return reinterpret_cast<UINT_PTR>(file);
+}
+void CloseOpenHandle(UINT_PTR handle) { EXPECT_TRUE(CloseHandle(reinterpret_cast<HANDLE>(handle))); }
+int64_t HandlePosition(UINT_PTR handle) {
+  LARGE_INTEGER zero = {}, position = {};
+  if (!SetFilePointerEx(reinterpret_cast<HANDLE>(handle), zero, &position, FILE_CURRENT)) return -1;
+  return position.QuadPart;
+}
+void SeekHandle(UINT_PTR handle, int64_t position) {
+  LARGE_INTEGER target;
+  target.QuadPart = position;
+  SetFilePointerEx(reinterpret_cast<HANDLE>(handle), target, nullptr, FILE_BEGIN);
+}
+#else
+UINT_PTR OpenHandle(const std::string& path) {
+  int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(descriptor, 0) << "cannot open " << path;
+  return static_cast<UINT_PTR>(descriptor);
+}
+void CloseOpenHandle(UINT_PTR handle) { EXPECT_EQ(close(static_cast<int>(handle)), 0); }
+int64_t HandlePosition(UINT_PTR handle) { return lseek(static_cast<int>(handle), 0, SEEK_CUR); }
+void SeekHandle(UINT_PTR handle, int64_t position) {
+  lseek(static_cast<int>(handle), position, SEEK_SET);
+}
+#endif
 
 void ModuleTest::SetUp() {
   // The per-user folder of every test is one of its own, never the real one.

@@ -32,6 +32,13 @@ std::string CopyModule(const std::string& folder, const std::string& fileName);
 // Sets a variable of this process's environment, for the module to see.
 void SetEnvironment(const char* name, const std::string& value);
 
+// An open file as a host hands it to IsSupported: a Windows file handle, or
+// natively the descriptor's number.
+UINT_PTR OpenHandle(const std::string& path);
+void CloseOpenHandle(UINT_PTR handle);
+int64_t HandlePosition(UINT_PTR handle);
+void SeekHandle(UINT_PTR handle, int64_t position);
+
 // UTF-8 to the plug-in's UTF-16 units.
 std::basic_string<WCHAR> Wide(const std::string& text);
 

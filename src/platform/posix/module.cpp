@@ -47,3 +47,34 @@ extern "C" DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
   fileName[count] = 0;
   return path.size() < size ? static_cast<DWORD>(count) : size;
 }
+
+extern "C" HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+  if (moduleName == nullptr) return dlopen(nullptr, RTLD_LAZY);
+  // Only a library already loaded; the loader's count is given straight back,
+  // as Windows does not count this handle either.
+  void* library = dlopen(NativePath(moduleName).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+  if (library != nullptr) dlclose(library);
+  return library;
+}
+
+// Only the form the plug-in uses: the library that holds an address, with the
+// loader's count unchanged.
+extern "C" BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleNameOrAddress, HMODULE* module) {
+  if (module == nullptr) return FALSE;
+  *module = nullptr;
+  Dl_info info;
+  if ((flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0 ||
+      dladdr(moduleNameOrAddress, &info) == 0 || info.dli_fname == nullptr) {
+    return FALSE;
+  }
+  void* library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+  if (library == nullptr) return FALSE;
+  dlclose(library);
+  *module = library;
+  return TRUE;
+}
+
+extern "C" FARPROC GetProcAddress(HMODULE module, LPCSTR procedureName) {
+  if (module == nullptr || procedureName == nullptr) return nullptr;
+  return reinterpret_cast<FARPROC>(dlsym(module, procedureName));
+}

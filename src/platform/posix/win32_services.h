@@ -12,7 +12,9 @@
 //   "/", and every file service takes "\" as "/";
 // - heap and local memory come from the C heap, so a host frees the output
 //   blocks with free();
-// - DllMain is called from the module's load and unload hooks.
+// - DllMain is called from the module's load and unload hooks;
+// - a loaded library's handle is its loader handle: GetProcAddress finds a
+//   function in the library or in the libraries it depends on.
 #pragma once
 
 #include <pthread.h>
@@ -35,6 +37,7 @@ typedef size_t SIZE_T;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t UINT_PTR;
+typedef void (*FARPROC)(void);
 
 // Calling conventions exist only on 32-bit Windows.
 #define WINAPI
@@ -61,6 +64,9 @@ typedef uintptr_t UINT_PTR;
 
 #define CP_ACP 0u
 #define MB_PRECOMPOSED 0x00000001u
+
+#define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
+#define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 
 #define DLL_PROCESS_DETACH 0u
 #define DLL_PROCESS_ATTACH 1u
@@ -93,6 +99,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
                         int wideLength);
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
+HMODULE GetModuleHandleW(LPCWSTR moduleName);
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleNameOrAddress, HMODULE* module);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procedureName);
 DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size);
 
 void AcquireSRWLockExclusive(SRWLOCK* lock);

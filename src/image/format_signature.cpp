@@ -1,0 +1,65 @@
+#include "image/format_signature.h"
+
+#include "image/magick_wand.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The core's functions, reached by name at run time so that the module
+// imports nothing but the wand library.
+struct SignatureFunctions {
+  ExceptionInfo* (*acquireException)(void);
+  ExceptionInfo* (*destroyException)(ExceptionInfo*);
+  const MagicInfo* (*getMagicInfo)(const unsigned char*, const size_t, ExceptionInfo*);
+  const char* (*getMagicName)(const MagicInfo*);
+  const MagickInfo* (*getMagickInfo)(const char*, ExceptionInfo*);
+  DecodeImageHandler* (*getImageDecoder)(const MagickInfo*);
+};
+
+SignatureFunctions signatures;
+bool signaturesResolved = false;
+
+template <typename Function>
+bool Resolve(HMODULE library, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(GetProcAddress(library, name));
+  return *function != nullptr;
+}
+
+bool ResolveFrom(HMODULE library) {
+  return library != nullptr &&
+         Resolve(library, "AcquireExceptionInfo", &signatures.acquireException) &&
+         Resolve(library, "DestroyExceptionInfo", &signatures.destroyException) &&
+         Resolve(library, "GetMagicInfo", &signatures.getMagicInfo) &&
+         Resolve(library, "GetMagicName", &signatures.getMagicName) &&
+         Resolve(library, "GetMagickInfo", &signatures.getMagickInfo) &&
+         Resolve(library, "GetImageDecoder", &signatures.getImageDecoder);
+}
+
+}  // namespace
+
+void ResolveFormatSignatures() {
+  // The library that holds the wand functions, then the core libraries of
+  // installations that ship the core apart (older and newer names).
+  HMODULE wandLibrary = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&NewMagickWand), &wandLibrary);
+  signaturesResolved = ResolveFrom(wandLibrary) ||
+                       ResolveFrom(GetModuleHandleW(WIDE("CORE_RL_magick_.dll"))) ||
+                       ResolveFrom(GetModuleHandleW(WIDE("CORE_RL_MagickCore_.dll")));
+}
+
+bool SignatureNamesDecodableFormat(const void* data, size_t length) {
+  if (!signaturesResolved) return false;
+  ExceptionInfo* exception = signatures.acquireException();
+  if (exception == nullptr) return false;
+  bool decodable = false;
+  const MagicInfo* magic =
+      signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
+  const char* name = magic != nullptr ? signatures.getMagicName(magic) : nullptr;
+  if (name != nullptr) {
+    const MagickInfo* format = signatures.getMagickInfo(name, exception);
+    decodable = format != nullptr && signatures.getImageDecoder(format) != nullptr;
+  }
+  signatures.destroyException(exception);
+  return decodable;
+}

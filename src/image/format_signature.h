@@ -1,0 +1,13 @@
+// The library's own table of signatures, for the formats whose readers need
+// more than a file's first 2048 bytes to ping (BMP, TIFF, WebP, PNM, ...).
+#pragma once
+
+#include <stddef.h>
+
+// Looks up the functions once, at the library's start. They live in the
+// library's core, which some installations ship as a DLL of its own; where
+// they can't be found the lookup stays off.
+void ResolveFormatSignatures();
+
+// True when the bytes' signature names a format that the library decodes.
+bool SignatureNamesDecodableFormat(const void* data, size_t length);
