@@ -42,12 +42,17 @@ download_sources() {
     apt=$(mktemp -d)
     CLEANUP+=("$apt")
     mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
-    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/*.sources \
-      > "$apt/parts/velmora-src.sources"
+    # The machine's own entries, as deb-src, in either file format.
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ ! -f "$f" ] || sed 's/^Types:.*/Types: deb-src/' "$f"
+    done > "$apt/parts/velmora-src.sources"
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+      [ ! -f "$f" ] || sed -n 's/^deb[[:space:]]/deb-src /p' "$f"
+    done > "$apt/parts/velmora-src.list"
     local opts=(-o Dir::Etc::SourceList=/dev/null
       -o Dir::Etc::SourceParts="$apt/parts"
-      -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
-      -o Debug::NoLocking=1)
+      -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
     # _apt cannot write into a private folder of root's.
     [ "$(id -u)" != 0 ] || opts+=(-o APT::Sandbox::User=root)
     apt-get -q "${opts[@]}" update >&2
@@ -210,7 +215,7 @@ $CC -shared -o CORE_RL_wand_.dll \
   -Wl,--whole-archive "$IMSRC/wand/.libs/libMagickWand-6.Q16.a" \
   "$IMSRC/magick/.libs/libMagickCore-6.Q16.a" -Wl,--no-whole-archive \
   $(for l in $DELEGATES; do echo "$PREFIX/lib/$l"; done) \
-  -static-libgcc -lws2_32 -lgdi32 -luser32 -ladvapi32 -lole32 -loleaut32 \
+  -static-libgcc -lws2_32 -luser32 -ladvapi32 \
   -Wl,--export-all-symbols \
   -Wl,--exclude-libs,"$(echo $DELEGATES | tr ' ' ':')" \
   -Wl,--out-implib,libCORE_RL_wand_.dll.a -Wl,--no-insert-timestamp -s >&2
@@ -220,6 +225,12 @@ cp CORE_RL_wand_.dll "$OUT/bin/"
 cp libCORE_RL_wand_.dll.a "$OUT/lib/"
 cp -r "$WORK/stage/velmora/include" "$OUT/include"
 cp "$IMSRC/LICENSE" "$OUT/LICENSE"
+# The delegates are linked in too, so their terms travel with the DLL.
+mkdir "$OUT/licenses"
+for d in "$WORK"/src/*/; do
+  cp "$d/debian/copyright" "$OUT/licenses/$(basename "$d").copyright"
+done
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$OUT/licenses/zlib.copyright"
 rm -rf "$WORK"
 log "done in $(( $(date +%s) - START ))s"
 echo "key $KEY, built for $HOST" > "$OUT/stamp"

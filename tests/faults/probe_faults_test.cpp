@@ -56,8 +56,8 @@ TEST_F(ProbeFaultsTest, HandleOrAddressIsToldOverTheFullWidth) {
   EXPECT_EQ(Calls(kWandGenesis), 0);
 
   // 0x10000 and a value with bits only above bit 31 are addresses.
-  for (uintptr_t address : {static_cast<uintptr_t>(0x10000), static_cast<uintptr_t>(0x100000000ull),
-                            static_cast<uintptr_t>(0x200001234ull)}) {
+  for (uintptr_t address : {static_cast<uintptr_t>(0x10000), static_cast<uintptr_t>(0x500000000000ull),
+                            static_cast<uintptr_t>(0x500000011234ull)}) {
     SCOPED_TRACE(address);
     FixedMapping mapping(address, png);
     if (mapping.base == nullptr) GTEST_SKIP() << "the address is not free in this process";

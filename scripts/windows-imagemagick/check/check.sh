@@ -23,6 +23,8 @@ cc -O2 -o check-native "$HERE/check.c" $(pkg-config --cflags --libs MagickWand)
 # shellcheck disable=SC2086
 $ARCH-w64-mingw32-gcc -O2 $DEFS -I"$IM/include/ImageMagick-6" -o check.exe \
   "$HERE/check.c" "$IM/lib/libCORE_RL_wand_.dll.a"
+$ARCH-w64-mingw32-gcc -O2 $DEFS -I"$IM/include/ImageMagick-6" \
+  -o policy-path.exe "$HERE/policy-path.c" "$IM/lib/libCORE_RL_wand_.dll.a"
 cp "$IM/bin/CORE_RL_wand_.dll" .
 
 # Inputs, made by the native convert.
@@ -72,6 +74,8 @@ export WINEPREFIX=$T/wineprefix WINEDEBUG=-all
 for ((i = 0; i < ${#win[@]}; i += 80)); do
   wine ./check.exe "${win[@]:i:80}" 2>>win.log || true
 done
+policy=ok
+wine ./policy-path.exe in/gradient.png || policy=failed
 # The prefix may only go once its wineserver has saved and quit.
 wineserver -w
 
@@ -89,6 +93,7 @@ for n in "${names[@]}"; do
   fi
 done
 echo "$ARCH: ${#names[@]} pictures: $same identical, $failed_both rejected by both"
+echo "$ARCH: path policy on the resolved path: $policy"
 [ ${#differ[@]} -eq 0 ] || echo "$ARCH: bytes differ: ${differ[*]}"
 [ ${#failed_one[@]} -eq 0 ] || echo "$ARCH: decoded by one side only: ${failed_one[*]}"
 if [ -n "${VELMORA_CHECK_KEEP:-}" ]; then
@@ -96,4 +101,4 @@ if [ -n "${VELMORA_CHECK_KEEP:-}" ]; then
   trap - EXIT
   echo "$ARCH: files kept in $T"
 fi
-[ ${#differ[@]} -eq 0 ] && [ ${#failed_one[@]} -eq 0 ]
+[ ${#differ[@]} -eq 0 ] && [ ${#failed_one[@]} -eq 0 ] && [ $policy = ok ]
