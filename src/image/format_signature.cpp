@@ -21,7 +21,8 @@ bool signaturesResolved = false;
 
 template <typename Function>
 bool Resolve(HMODULE library, const char* name, Function* function) {
-  *function = reinterpret_cast<Function>(GetProcAddress(library, name));
+  // Through void*: the generic FARPROC names no real signature.
+  *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
   return *function != nullptr;
 }
 
