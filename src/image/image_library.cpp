@@ -14,7 +14,12 @@ void EnsureImageLibrary() {
   if (moduleState.libraryStarted.load(std::memory_order_acquire) != 0) return;
   AcquireSRWLockExclusive(&libraryLock);
   if (moduleState.libraryStarted.load(std::memory_order_relaxed) == 0) {
+    // The library's start installs its own crash filter for the process; a
+    // plug-in must not take over its host's crash handling.
+    LPTOP_LEVEL_EXCEPTION_FILTER hostFilter = SetUnhandledExceptionFilter(nullptr);
+    SetUnhandledExceptionFilter(hostFilter);
     MagickWandGenesis();
+    SetUnhandledExceptionFilter(hostFilter);
     ResolveFormatSignatures();
     moduleState.libraryStarted.store(1, std::memory_order_release);
   }

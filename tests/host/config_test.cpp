@@ -139,22 +139,25 @@ TEST_F(ConfigTest, ModulePathWithoutAnyDotTakesCfgAtItsEnd) {
   std::filesystem::remove_all(plain);
 }
 
-TEST_F(ConfigTest, PathsTooLongForTheBufferAreNeverCut) {
-  // An expanded per-user folder that doesn't fit drops the per-user file.
+TEST_F(ConfigTest, PerUserPathTooLongForTheBufferIsDropped) {
   std::string longAppData = appData + "/" + std::string(240, 'a');
   std::filesystem::create_directories(longAppData + "/QUINDA");
   WriteText(longAppData + "/QUINDA/velmora.cfg", "filter=*.user\r\n");
   SetEnvironment("APPDATA", longAppData);
   WriteText(BesideModule(), "filter=*.beside\r\n");
   EXPECT_EQ(Filter(), "*.beside");
+}
 
-  // A module path that fills its buffer looks for no file at all.
+// A plain LoadLibrary loads no module from a path this long.
+#if !defined(_WIN32)
+TEST_F(ConfigTest, ModulePathFillingItsBufferLooksForNoFile) {
   std::string deep = folder;
   while (deep.size() < 300) deep += "/" + std::string(50, 'd');
   LoadModuleAt(CopyModule(deep, "velmora" + ModuleSuffix()));
   WriteText(deep + "/velmora.cfg", "filter=*.deep\r\n");
   EXPECT_EQ(Filter(), "*.*");
 }
+#endif
 
 TEST_F(ConfigTest, FileTooLargeToHoldIsUnreadableAndLookedForAgain) {
   // Our choice: size + 256 must fit in 32 bits, or the file counts as absent.

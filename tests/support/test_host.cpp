@@ -40,7 +40,8 @@ std::string ScratchFolder() {
   std::replace(name.begin(), name.end(), '/', '_');
   std::string folder = EnvironmentPath("VELMORA_SCRATCH", VELMORA_DEFAULT_SCRATCH) + "/" + name + "." +
                        std::to_string(counter++);
-  std::filesystem::remove_all(folder);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder);
   return folder;
 }

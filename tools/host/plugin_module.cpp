@@ -34,7 +34,11 @@ void* FindExport(const PluginModule& module, const char* name) {
 bool LoadPluginModule(const std::string& path, PluginModule* module, std::string* error) {
   *module = PluginModule();
 #if defined(_WIN32)
-  module->library = LoadLibraryA(path.c_str());
+  // A trailing "." keeps Windows from adding ".dll" to a name without one.
+  std::string name = path;
+  size_t slash = name.find_last_of("/\\");
+  if (name.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) name += ".";
+  module->library = LoadLibraryA(name.c_str());
   if (module->library == nullptr) {
     *error = "cannot load " + path + ": error " + std::to_string(GetLastError());
     return false;

@@ -38,6 +38,7 @@ typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t UINT_PTR;
 typedef void (*FARPROC)(void);
+typedef long (*LPTOP_LEVEL_EXCEPTION_FILTER)(void* exceptionPointers);
 
 // Calling conventions exist only on 32-bit Windows.
 #define WINAPI
@@ -103,6 +104,9 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName);
 BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleNameOrAddress, HMODULE* module);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procedureName);
 DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size);
+
+// POSIX has no process-wide crash filter; this keeps the value for symmetry.
+LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
 
 void AcquireSRWLockExclusive(SRWLOCK* lock);
 void ReleaseSRWLockExclusive(SRWLOCK* lock);

@@ -1,0 +1,310 @@
+// GetPicture against the bare library doing the same decode and BMP write,
+// on pictures made at start-up, then a table of the ratios from this run.
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <wand/MagickWand.h>
+
+#include "host/plugin_module.h"
+#include "plugin/plugin_api.h"
+
+namespace {
+
+struct Picture {
+  std::string format;  // "PNG" or "JPEG"
+  int size = 0;        // width and height
+  std::vector<unsigned char> bytes;
+  std::string path;  // the same bytes in a temporary file
+};
+
+PluginModule module;
+
+std::string ModulePath() {
+  const char* path = getenv("VELMORA_MODULE");
+  return path != nullptr && path[0] != 0 ? path : VELMORA_DEFAULT_MODULE;
+}
+
+// A plasma, so both coders see detail rather than a flat gradient.
+std::vector<unsigned char> MakePicture(const char* format, int size) {
+  std::vector<unsigned char> bytes;
+  MagickWand* wand = NewMagickWand();
+  MagickSetSize(wand, size, size);
+  if (MagickReadImage(wand, "plasma:fractal") != MagickFalse) {
+    // Q16 would otherwise give 16-bit PNGs, which hosts rarely meet.
+    MagickSetImageDepth(wand, 8);
+    MagickSetImageFormat(wand, format);
+    size_t length = 0;
+    unsigned char* blob = MagickGetImageBlob(wand, &length);
+    if (blob != nullptr) {
+      bytes.assign(blob, blob + length);
+      MagickRelinquishMemory(blob);
+    }
+  }
+  DestroyMagickWand(wand);
+  return bytes;
+}
+
+std::string WriteTemporaryFile(const std::vector<unsigned char>& bytes) {
+  const char* directory = getenv("TMPDIR");
+  std::string name = std::string(directory != nullptr && directory[0] != 0 ? directory : "/tmp") +
+                     "/velmora-bench-XXXXXX";
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back(0);
+  int file = mkstemp(buffer.data());
+  if (file < 0) return std::string();
+  bool written = write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(file);
+  if (!written) {
+    unlink(buffer.data());
+    return std::string();
+  }
+  return buffer.data();
+}
+
+// What velmora does inside GetPicture, without the host interface.
+bool BareSequence(const void* data, size_t size) {
+  MagickWand* wand = NewMagickWand();
+  bool ok = false;
+  if (MagickReadImageBlob(wand, data, size) != MagickFalse) {
+    MagickResetIterator(wand);
+    size_t length = 0;
+    unsigned char* blob = MagickSetFormat(wand, "BMP") != MagickFalse
+                              ? MagickGetImageBlob(wand, &length)
+                              : nullptr;
+    if (blob != nullptr) {
+      benchmark::DoNotOptimize(blob[0]);
+      MagickRelinquishMemory(blob);
+      ok = true;
+    }
+  }
+  DestroyMagickWand(wand);
+  return ok;
+}
+
+// One read of the whole file into a fresh buffer, as a host-side caller would.
+bool ReadFile(const std::string& path, std::vector<unsigned char>* contents) {
+  int file = open(path.c_str(), O_RDONLY);
+  if (file < 0) return false;
+  struct stat info;
+  bool ok = fstat(file, &info) == 0;
+  if (ok) {
+    contents->resize(static_cast<size_t>(info.st_size));
+    ok = read(file, contents->data(), contents->size()) == static_cast<ssize_t>(contents->size());
+  }
+  close(file);
+  return ok;
+}
+
+bool VelmoraPicture(const void* source, size_t length, uint32_t flags) {
+  HLOCAL header = nullptr;
+  HLOCAL bits = nullptr;
+  ResultCode result = module.getPicture(source, static_cast<LONG_PTR>(length), flags, &header,
+                                        &bits, nullptr, 0);
+  if (result != kResultSuccess) return false;
+  FreeBlock(header);
+  FreeBlock(bits);
+  return true;
+}
+
+void VelmoraMemory(benchmark::State& state, const Picture* picture) {
+  for (auto _ : state) {
+    if (!VelmoraPicture(picture->bytes.data(), picture->bytes.size(), kInputMemory)) {
+      state.SkipWithError("GetPicture failed");
+      break;
+    }
+  }
+}
+
+void BareMemory(benchmark::State& state, const Picture* picture) {
+  for (auto _ : state) {
+    if (!BareSequence(picture->bytes.data(), picture->bytes.size())) {
+      state.SkipWithError("the library failed");
+      break;
+    }
+  }
+}
+
+void VelmoraFile(benchmark::State& state, const Picture* picture) {
+  for (auto _ : state) {
+    if (!VelmoraPicture(picture->path.c_str(), 0, kInputFile)) {
+      state.SkipWithError("GetPicture failed");
+      break;
+    }
+  }
+}
+
+void BareFile(benchmark::State& state, const Picture* picture) {
+  for (auto _ : state) {
+    std::vector<unsigned char> contents;
+    if (!ReadFile(picture->path, &contents) || !BareSequence(contents.data(), contents.size())) {
+      state.SkipWithError("the read or the library failed");
+      break;
+    }
+  }
+}
+
+const char* const kVelmoraMemory = "velmora_memory";
+const char* const kBareMemory = "bare_memory";
+const char* const kVelmoraFile = "velmora_file";
+const char* const kBareFile = "bare_read_file";
+
+std::string CaseName(const Picture& picture, const char* kind) {
+  return picture.format + "/" + std::to_string(picture.size) + "/" + kind;
+}
+
+// The console output as usual, plus each benchmark's mean real time per
+// iteration for the table: the mean over repetitions when there are some
+// (the only figure left with --benchmark_report_aggregates_only).
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> iterations;  // name: ms of the single run
+  std::map<std::string, double> means;       // name: ms over repetitions
+
+  explicit CollectingReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      double ms = run.GetAdjustedRealTime() *
+                  (1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit));
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration) iterations[name] = ms;
+      else if (run.aggregate_name == "mean") means[name] = ms;
+    }
+  }
+
+  bool Find(const std::string& name, double* ms) const {
+    auto mean = means.find(name);
+    if (mean != means.end()) {
+      *ms = mean->second;
+      return true;
+    }
+    auto single = iterations.find(name);
+    if (single == iterations.end()) return false;
+    *ms = single->second;
+    return true;
+  }
+};
+
+void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>& pictures) {
+  printf("\nReal time per picture (ms) and ratio velmora / bare library, this run\n");
+  printf("%-5s %-10s %10s %10s %7s   %10s %10s %7s\n", "fmt", "size", "velm mem", "bare mem",
+         "ratio", "velm file", "bare+read", "ratio");
+  const char* pairs[2][2] = {{kVelmoraMemory, kBareMemory}, {kVelmoraFile, kBareFile}};
+  for (const Picture& picture : pictures) {
+    double unused = 0;
+    bool any = false;
+    for (auto& pair : pairs) {
+      for (const char* kind : pair) any = any || reporter.Find(CaseName(picture, kind), &unused);
+    }
+    // A picture whose cases were all filtered out gets no row.
+    if (!any) continue;
+    std::string size = std::to_string(picture.size) + "x" + std::to_string(picture.size);
+    printf("%-5s %-10s", picture.format.c_str(), size.c_str());
+    for (int i = 0; i < 2; ++i) {
+      double velmora = 0, bare = 0;
+      bool haveVelmora = reporter.Find(CaseName(picture, pairs[i][0]), &velmora);
+      bool haveBare = reporter.Find(CaseName(picture, pairs[i][1]), &bare);
+      // A filtered-out or failed case leaves a dash.
+      if (haveVelmora) printf(" %10.3f", velmora); else printf(" %10s", "-");
+      if (haveBare) printf(" %10.3f", bare); else printf(" %10s", "-");
+      if (haveVelmora && haveBare && bare > 0) printf(" %7.3f", velmora / bare);
+      else printf(" %7s", "-");
+      if (i == 0) printf("  ");
+    }
+    printf("\n");
+  }
+}
+
+bool HasFlag(int argc, char** argv, const char* prefix) {
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], prefix, strlen(prefix)) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The program and the module share one loaded library; it is started here
+  // first, and the module's own start then finds it running.
+  MagickWandGenesis();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::string error;
+  std::string path = ModulePath();
+  if (!LoadPluginModule(path, &module, &error) || module.getPicture == nullptr) {
+    fprintf(stderr, "velmora_bench: %s\n",
+            error.empty() ? ("no GetPicture in " + path).c_str() : error.c_str());
+    return 1;
+  }
+
+  std::vector<Picture> pictures;
+  for (int size : {256, 1024, 4096}) {
+    for (const char* format : {"PNG", "JPEG"}) {
+      Picture picture;
+      picture.format = format;
+      picture.size = size;
+      picture.bytes = MakePicture(format, size);
+      picture.path = picture.bytes.empty() ? std::string() : WriteTemporaryFile(picture.bytes);
+      if (picture.bytes.empty() || picture.path.empty()) {
+        fprintf(stderr, "velmora_bench: cannot make the %s picture at %d\n", format, size);
+        return 1;
+      }
+      fprintf(stderr, "%s %dx%d: %zu bytes\n", format, size, size, picture.bytes.size());
+      pictures.push_back(picture);
+    }
+  }
+
+  // A command-line minimum time replaces the default one.
+  bool ownMinTime = !HasFlag(argc, argv, "--benchmark_min_time");
+  // The four ways for one picture run next to each other, so drift hits them alike.
+  for (const Picture& picture : pictures) {
+    const Picture* p = &picture;
+    benchmark::internal::Benchmark* cases[] = {
+        benchmark::RegisterBenchmark(CaseName(picture, kVelmoraMemory).c_str(), VelmoraMemory, p),
+        benchmark::RegisterBenchmark(CaseName(picture, kBareMemory).c_str(), BareMemory, p),
+        benchmark::RegisterBenchmark(CaseName(picture, kVelmoraFile).c_str(), VelmoraFile, p),
+        benchmark::RegisterBenchmark(CaseName(picture, kBareFile).c_str(), BareFile, p)};
+    for (benchmark::internal::Benchmark* b : cases) {
+      // The library decodes on several threads, so only wall time is meaningful.
+      b->Unit(benchmark::kMillisecond)->UseRealTime();
+      // The largest pictures take about a second each, so they get longer
+      // to reach a few iterations.
+      if (ownMinTime) b->MinTime(picture.size >= 4096 ? 2.0 : 0.5);
+    }
+  }
+
+  // One untimed pass loads the coders, so the first case does not pay for it.
+  for (const Picture& picture : pictures) {
+    if (picture.size != 256) continue;
+    VelmoraPicture(picture.bytes.data(), picture.bytes.size(), kInputMemory);
+    BareSequence(picture.bytes.data(), picture.bytes.size());
+  }
+
+  // A reporter of one's own does not follow --benchmark_color, so colour only
+  // goes to a terminal.
+  CollectingReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular
+                                                     : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter, pictures);
+  fflush(stdout);
+
+  for (const Picture& picture : pictures) unlink(picture.path.c_str());
+  // Unloading the module ends the library too (its start and end are not
+  // counted), so the program makes no call to it after this.
+  UnloadPluginModule(&module);
+  benchmark::Shutdown();
+  return 0;
+}

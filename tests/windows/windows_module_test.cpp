@@ -1,0 +1,126 @@
+// What only a Windows loader shows: the export table, the 32-bit calling
+// convention, wide file names, local memory, and the host's crash handler.
+#include <windows.h>
+
+#include <string.h>
+
+#include <filesystem>
+
+#include "support/bare_library.h"
+#include "support/test_host.h"
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+extern "C" int32_t StackDrift(void* function, const uint32_t* arguments, int32_t count, int32_t* result);
+#endif
+
+namespace {
+
+class WindowsModuleTest : public ModuleTest {};
+
+struct ExportRow {
+  const char* name;
+  int ordinal;
+  int argumentBytes;
+};
+
+const ExportRow kExports[] = {
+    {"GetPluginInfoW", 1, 12}, {"IsSupportedW", 2, 8},  {"GetPictureInfoW", 3, 16},
+    {"GetPictureW", 4, 28},    {"GetPreviewW", 5, 28},  {"GetPluginInfo", 6, 12},
+    {"IsSupported", 7, 8},     {"GetPictureInfo", 8, 16}, {"GetPicture", 9, 28},
+    {"GetPreview", 10, 28},
+};
+
+HMODULE Library(const PluginModule& module) { return static_cast<HMODULE>(module.library); }
+
+TEST_F(WindowsModuleTest, TenExportsByNameAndOrdinalAndNothingElse) {
+  HMODULE library = Library(module);
+  for (const ExportRow& row : kExports) {
+    SCOPED_TRACE(row.name);
+    FARPROC byName = GetProcAddress(library, row.name);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName, GetProcAddress(library, MAKEINTRESOURCEA(row.ordinal)));
+  }
+  EXPECT_EQ(GetProcAddress(library, "GetPictureInfo"), GetProcAddress(library, "GetPictureInfoW"));
+  EXPECT_EQ(GetProcAddress(library, "GetPreview"), GetProcAddress(library, "GetPreviewW"));
+
+  // The export directory: the module's name, ordinal base 1, ten names.
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(library);
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  auto exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+  EXPECT_EQ(exports->Base, 1u);
+  EXPECT_EQ(exports->NumberOfFunctions, 10u);
+  EXPECT_EQ(exports->NumberOfNames, 10u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(base + exports->Name),
+               sizeof(void*) == 4 ? "velmora.spi" : "velmora.sph");
+  EXPECT_EQ(GetProcAddress(library, "DllMain"), nullptr);
+}
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+TEST_F(WindowsModuleTest, EveryExportRemovesExactlyItsArguments) {
+  std::string picture = CorpusPath("pngsuite/png/basn2c08.png");
+  std::vector<unsigned char> header = ReadBytes(picture);
+  header.resize(2048);
+  char text[80];
+  PictureInfo info;
+  HLOCAL bitmapInfo = nullptr, bits = nullptr;
+  for (const ExportRow& row : kExports) {
+    SCOPED_TRACE(row.name);
+    void* function = reinterpret_cast<void*>(GetProcAddress(Library(module), row.name));
+    std::string name(row.name);
+    std::vector<uint32_t> arguments;
+    if (name.rfind("GetPluginInfo", 0) == 0) {
+      arguments = {0, reinterpret_cast<uint32_t>(text), name.back() == 'W' ? 40u : 80u};
+    } else if (name.rfind("IsSupported", 0) == 0) {
+      arguments = {0, reinterpret_cast<uint32_t>(header.data())};
+    } else if (name.rfind("GetPictureInfo", 0) == 0) {
+      arguments = {0, 0, 1, reinterpret_cast<uint32_t>(&info)};
+    } else {
+      // An input kind that both twins refuse: the return is the same one.
+      arguments = {reinterpret_cast<uint32_t>(header.data()), 0, 2, reinterpret_cast<uint32_t>(&bitmapInfo),
+                   reinterpret_cast<uint32_t>(&bits), 0, 0};
+    }
+    ASSERT_EQ(static_cast<int>(arguments.size()) * 4, row.argumentBytes);
+    int32_t result = 0;
+    EXPECT_EQ(StackDrift(function, arguments.data(), static_cast<int32_t>(arguments.size()), &result), 0);
+  }
+}
+#endif
+
+TEST_F(WindowsModuleTest, WideNameOutsideTheAnsiCodePageDecodes) {
+  std::filesystem::path folder = std::filesystem::u8path(ScratchFolder());
+  std::filesystem::path name = folder / std::filesystem::u8path("\xE5\x86\x99\xE7\x9C\x9F-\xD0\xB6.png");
+  std::filesystem::copy_file(std::filesystem::u8path(CorpusPath("pngsuite/png/basn2c08.png")), name);
+  HLOCAL header = nullptr, bits = nullptr;
+  ASSERT_EQ(module.getPictureW(name.wstring().c_str(), 0, kInputFile, &header, &bits, nullptr, 0), kResultSuccess);
+  LocalFree(header);
+  LocalFree(bits);
+}
+
+TEST_F(WindowsModuleTest, BlocksAreLocalMemoryOfTheCutSizes) {
+  std::vector<unsigned char> bytes = ReadBytes(CorpusPath("pngsuite/png/basn6a08.png"));
+  HLOCAL header = nullptr, bits = nullptr;
+  ASSERT_EQ(module.getPicture(bytes.data(), static_cast<LONG_PTR>(bytes.size()), kInputMemory, &header, &bits,
+                              nullptr, 0),
+            kResultSuccess);
+  std::vector<unsigned char> bmp = LibraryBmp(module, bytes);
+  ASSERT_GT(bmp.size(), 54u);
+  size_t offset = bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (static_cast<size_t>(bmp[13]) << 24);
+  EXPECT_EQ(LocalSize(header), offset - 14);
+  EXPECT_EQ(LocalSize(bits), bmp.size() - offset);
+  EXPECT_EQ(memcmp(header, bmp.data() + 14, offset - 14), 0);
+  EXPECT_EQ(LocalFree(header), nullptr);
+  EXPECT_EQ(LocalFree(bits), nullptr);
+}
+
+LONG WINAPI HostCrashHandler(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
+
+TEST_F(WindowsModuleTest, HostKeepsItsCrashHandler) {
+  LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(HostCrashHandler);
+  Dib dib = DecodeMemory(module, ReadBytes(CorpusPath("pngsuite/png/basn2c08.png")));
+  EXPECT_EQ(dib.result, kResultSuccess);
+  EXPECT_EQ(SetUnhandledExceptionFilter(before), &HostCrashHandler);
+}
+
+}  // namespace
