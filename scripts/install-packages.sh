@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libmagickwand-6.q16-dev imagemagick
   googletest libgtest-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   # the Windows deliverables, their image library and Wine to test them
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev nasm

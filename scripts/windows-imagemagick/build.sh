@@ -111,10 +111,11 @@ SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$IMSRC/debian/changelog" -STimestamp
 export SOURCE_DATE_EPOCH
 
 CMAKE_ARGS=(
-  -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=$CPU
-  -DCMAKE_C_COMPILER=$CC -DCMAKE_CXX_COMPILER=$CXX
-  -DCMAKE_RC_COMPILER=$HOST-windres
-  -DCMAKE_AR="$(command -v $HOST-ar)" -DCMAKE_RANLIB="$(command -v $HOST-ranlib)"
+  -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR="$CPU"
+  -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX"
+  -DCMAKE_RC_COMPILER="$HOST-windres"
+  -DCMAKE_AR="$(command -v "$HOST-ar")"
+  -DCMAKE_RANLIB="$(command -v "$HOST-ranlib")"
   -DCMAKE_FIND_ROOT_PATH="$PREFIX;/usr/$HOST"
   -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
   -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
@@ -137,8 +138,8 @@ cmake_build() {
 
 # zlib: Debian's static mingw build, copied so the prefix is all we search.
 log zlib
-cp /usr/$HOST/lib/libz.a "$PREFIX/lib/"
-cp /usr/$HOST/include/zlib.h /usr/$HOST/include/zconf.h "$PREFIX/include/"
+cp "/usr/$HOST/lib/libz.a" "$PREFIX/lib/"
+cp "/usr/$HOST/include/zlib.h" "/usr/$HOST/include/zconf.h" "$PREFIX/include/"
 ZVER=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$PREFIX/include/zlib.h")
 cat > "$PREFIX/lib/pkgconfig/zlib.pc" <<EOF
 prefix=$PREFIX
@@ -187,7 +188,7 @@ done
 # Debian's patches touch configure.ac, and Debian regenerates likewise.
 autoreconf -fi >&2
 # The fixed prefix keeps build paths out of the library.
-./configure --host=$HOST --prefix=/velmora \
+./configure --host="$HOST" --prefix=/velmora \
   --disable-shared --enable-static --without-modules --disable-openmp \
   --without-threads --enable-zero-configuration --disable-installed \
   --enable-reproducible-build --disable-docs --disable-opencl \
@@ -208,16 +209,18 @@ make -j"$JOBS" magick/libMagickCore-6.Q16.la wand/libMagickWand-6.Q16.la >&2
 make install-data-am DESTDIR="$WORK/stage" >&2
 
 log linking CORE_RL_wand_.dll
-DELEGATES="libtiff.a libjpeg.a libopenjp2.a libwebpmux.a libwebpdemux.a libwebp.a libpng16.a libz.a"
+# Order matters for static linking: users before what they use.
+DELEGATES=(libtiff.a libjpeg.a libopenjp2.a libwebpmux.a libwebpdemux.a
+  libwebp.a libpng16.a libz.a)
 mkdir -p "$WORK/dll"
 cd "$WORK/dll"
 $CC -shared -o CORE_RL_wand_.dll \
   -Wl,--whole-archive "$IMSRC/wand/.libs/libMagickWand-6.Q16.a" \
   "$IMSRC/magick/.libs/libMagickCore-6.Q16.a" -Wl,--no-whole-archive \
-  $(for l in $DELEGATES; do echo "$PREFIX/lib/$l"; done) \
+  "${DELEGATES[@]/#/$PREFIX/lib/}" \
   -static-libgcc -lws2_32 -luser32 -ladvapi32 \
   -Wl,--export-all-symbols \
-  -Wl,--exclude-libs,"$(echo $DELEGATES | tr ' ' ':')" \
+  -Wl,--exclude-libs,"$(IFS=:; echo "${DELEGATES[*]}")" \
   -Wl,--out-implib,libCORE_RL_wand_.dll.a -Wl,--no-insert-timestamp -s >&2
 
 mkdir -p "$OUT/bin" "$OUT/lib"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Shared by build.sh and cache-dir.sh; sourced, not run.
 # Sets: HERE SUITE CACHE_ROOT KEY and helpers.
 
@@ -20,7 +21,7 @@ source_list() {
 # Anything that changes the result must be in this hash.
 compute_key() {
   (
-    cd "$HERE"
+    cd "$HERE" || exit 1
     for f in sources.txt common.sh build.sh patches/*.patch; do
       printf '%s\n' "$f"
       cat "$f"

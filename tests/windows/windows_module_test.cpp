@@ -91,6 +91,8 @@ TEST_F(WindowsModuleTest, EveryExportRemovesExactlyItsArguments) {
 TEST_F(WindowsModuleTest, WideNameOutsideTheAnsiCodePageDecodes) {
   std::filesystem::path folder = std::filesystem::u8path(ScratchFolder());
   std::filesystem::path name = folder / std::filesystem::u8path("\xE5\x86\x99\xE7\x9C\x9F-\xD0\xB6.png");
+  std::error_code ignored;
+  std::filesystem::remove(name, ignored);
   std::filesystem::copy_file(std::filesystem::u8path(CorpusPath("pngsuite/png/basn2c08.png")), name);
   HLOCAL header = nullptr, bits = nullptr;
   ASSERT_EQ(module.getPictureW(name.wstring().c_str(), 0, kInputFile, &header, &bits, nullptr, 0), kResultSuccess);

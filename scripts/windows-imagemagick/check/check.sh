@@ -17,13 +17,12 @@ cd "$T"
 mkdir in native win
 
 # Same source, two builds.
-DEFS="-DMAGICKCORE_QUANTUM_DEPTH=16 -DMAGICKCORE_HDRI_ENABLE=0"
-# shellcheck disable=SC2046,SC2086
+DEFS=(-DMAGICKCORE_QUANTUM_DEPTH=16 -DMAGICKCORE_HDRI_ENABLE=0)
+# shellcheck disable=SC2046
 cc -O2 -o check-native "$HERE/check.c" $(pkg-config --cflags --libs MagickWand)
-# shellcheck disable=SC2086
-$ARCH-w64-mingw32-gcc -O2 $DEFS -I"$IM/include/ImageMagick-6" -o check.exe \
+"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" -o check.exe \
   "$HERE/check.c" "$IM/lib/libCORE_RL_wand_.dll.a"
-$ARCH-w64-mingw32-gcc -O2 $DEFS -I"$IM/include/ImageMagick-6" \
+"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" \
   -o policy-path.exe "$HERE/policy-path.c" "$IM/lib/libCORE_RL_wand_.dll.a"
 cp "$IM/bin/CORE_RL_wand_.dll" .
 
@@ -31,33 +30,33 @@ cp "$IM/bin/CORE_RL_wand_.dll" .
 cp "$CORPUS"/*.png in/
 convert -size 300x200 gradient:red-blue in/gradient.png
 convert -size 300x200 gradient:red-blue -depth 16 in/gradient16.png
-G="-size 300x200 gradient:red-blue"
-convert $G -quality 90 in/gradient.jpg
-convert $G -quality 90 -sampling-factor 1x1 in/gradient444.jpg
-convert $G -interlace JPEG in/progressive.jpg
-convert $G -colorspace CMYK in/cmyk.jpg
-convert $G -colorspace Gray in/gray.jpg
+G=(-size 300x200 gradient:red-blue)
+convert "${G[@]}" -quality 90 in/gradient.jpg
+convert "${G[@]}" -quality 90 -sampling-factor 1x1 in/gradient444.jpg
+convert "${G[@]}" -interlace JPEG in/progressive.jpg
+convert "${G[@]}" -colorspace CMYK in/cmyk.jpg
+convert "${G[@]}" -colorspace Gray in/gray.jpg
 convert rose: -quality 75 in/rose.jpg
-convert $G in/gradient.gif
+convert "${G[@]}" in/gradient.gif
 convert logo: in/logo.gif
 convert "$CORPUS/tbbn3p08.png" in/transparent.gif
 convert -delay 10 rose: -negate rose: in/animated.gif
 for c in None LZW Zip JPEG RLE; do
-  convert $G -compress $c "in/gradient-$c.tif"
+  convert "${G[@]}" -compress $c "in/gradient-$c.tif"
 done
-convert $G -depth 16 in/gradient16.tif
+convert "${G[@]}" -depth 16 in/gradient16.tif
 convert "$CORPUS/basn0g01.png" -compress Group4 in/bilevel-g4.tif
-convert $G -define tiff:tile-geometry=64x64 in/tiled.tif
+convert "${G[@]}" -define tiff:tile-geometry=64x64 in/tiled.tif
 convert "$CORPUS/basn6a08.png" in/alpha.tif
-convert $G -quality 80 in/lossy.webp
-convert $G -define webp:lossless=true in/lossless.webp
+convert "${G[@]}" -quality 80 in/lossy.webp
+convert "${G[@]}" -define webp:lossless=true in/lossless.webp
 convert "$CORPUS/basn6a08.png" in/alpha.webp
-convert $G BMP3:in/gradient3.bmp
-convert $G in/gradient.bmp
+convert "${G[@]}" BMP3:in/gradient3.bmp
+convert "${G[@]}" in/gradient.bmp
 convert "$CORPUS/basn3p08.png" -compress RLE BMP3:in/rle8.bmp
 convert "$CORPUS/basn6a08.png" in/alpha.bmp
-convert $G in/gradient.jp2
-convert $G -quality 50 in/lossy.j2k
+convert "${G[@]}" in/gradient.jp2
+convert "${G[@]}" -quality 50 in/lossy.j2k
 convert "$CORPUS/basn6a08.png" in/alpha.jp2
 
 names=()
