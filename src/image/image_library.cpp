@@ -2,6 +2,7 @@
 
 #include "image/format_signature.h"
 #include "image/magick_wand.h"
+#include "image/security_policy.h"
 #include "plugin/module_state.h"
 
 namespace {
@@ -20,6 +21,8 @@ void EnsureImageLibrary() {
     SetUnhandledExceptionFilter(hostFilter);
     MagickWandGenesis();
     SetUnhandledExceptionFilter(hostFilter);
+    // Before any wand reads data, and never loosened afterwards.
+    ApplySecurityPolicy();
     ResolveFormatSignatures();
     moduleState.libraryStarted.store(1, std::memory_order_release);
   }

@@ -36,7 +36,10 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, HLOCAL* bitmapInfoO
   if (wand == nullptr) return kResultInternalError;
   // A multi-image file leaves the wand at its last image; the host wants the
   // first (the first frame, the merged picture of a layered file, page one).
-  if (MagickReadImageBlob(wand, data, dataSize) == MagickFalse) {
+  // A read can report success and still leave an error on the wand and no
+  // usable picture (a size over the limits, for one): that is a failed read.
+  if (MagickReadImageBlob(wand, data, dataSize) == MagickFalse ||
+      MagickGetExceptionType(wand) >= ErrorException) {
     DestroyMagickWand(wand);
     return kResultFileReadError;
   }

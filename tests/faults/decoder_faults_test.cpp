@@ -83,6 +83,8 @@ TEST_F(DecoderFaultsTest, EveryPathGivesItsResultAndGivesBackWhatItTook) {
       {"success", [] {}, kResultSuccess, true, kBlock, kBlock},
   };
   std::string picture = CorpusPath("pngsuite/png/basn2c08.png");
+  // Started first, so that each fault meets the decoding's own call.
+  EXPECT_EQ(DecodeMemory(module, ReadBytes(picture)).result, kResultSuccess);
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.path);
     ResetBoundary();

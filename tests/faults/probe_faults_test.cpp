@@ -111,6 +111,7 @@ TEST_F(ProbeFaultsTest, FailedReadAndMissingWandRefuse) {
   EXPECT_EQ(Calls(kWandGenesis), 0);
   std::vector<unsigned char> header = ReadBytes(FixturePath("picture.png"));
   header.resize(2048);
+  EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 1);
   FailCall(kNewWand);
   EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 0);
   EXPECT_EQ(Successes(kNewWand), Calls(kDestroyWand));

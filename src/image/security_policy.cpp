@@ -1,0 +1,79 @@
+#include "image/security_policy.h"
+
+#include "image/magick_wand.h"
+
+namespace {
+
+// Coders that read or write other files, run scripts, fetch URLs, show
+// windows or start programs, and the Ghostscript formats, which the library
+// hands to an external program. "@" paths read a list of file names from a
+// file. No delegate program may be started at all.
+#define VELMORA_DENIED_CODERS                                          \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MVG\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MSL\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPHEMERAL\"/>\n" \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"TEXT\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"URL\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"HTTP\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"HTTPS\"/>\n"     \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"FTP\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SHOW\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"WIN\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PLT\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS\"/>\n"        \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS2\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS3\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPS\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPI\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSF\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSI\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PDF\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"XPS\"/>\n"       \
+  "  <policy domain=\"path\" rights=\"none\" pattern=\"@*\"/>\n"         \
+  "  <policy domain=\"delegate\" rights=\"none\" pattern=\"*\"/>\n"
+
+// The limits. A decoded picture lives in the library's pixel cache at 8
+// bytes a pixel (16 bits for each of four channels) and then once more as
+// the BMP that is cut into the host's blocks, so the area bounds the memory a
+// picture may cost. No cache may spill to disk: disk 0 means no temporary
+// files. The list length stops files of endless frames.
+#define VELMORA_RESOURCE(name, value) \
+  "  <policy domain=\"resource\" name=\"" name "\" value=\"" value "\"/>\n"
+
+// 64-bit hosts: pictures up to 16384 x 16384 (2 GiB of pixel cache and a BMP
+// of 1 GiB) decode; either side may reach 32768 when the other is smaller.
+const char kPolicy64[] =
+    "<policymap>\n" VELMORA_DENIED_CODERS
+    VELMORA_RESOURCE("width", "32768")
+    VELMORA_RESOURCE("height", "32768")
+    VELMORA_RESOURCE("area", "268435456")
+    VELMORA_RESOURCE("memory", "3GiB")
+    VELMORA_RESOURCE("map", "3GiB")
+    VELMORA_RESOURCE("disk", "0")
+    VELMORA_RESOURCE("list-length", "4096")
+    "</policymap>\n";
+
+// 32-bit hosts have 2 GiB of address space in all, shared with the host:
+// pictures up to 8192 x 8192 (512 MiB of pixel cache and a BMP of 256 MiB),
+// either side up to 16384.
+const char kPolicy32[] =
+    "<policymap>\n" VELMORA_DENIED_CODERS
+    VELMORA_RESOURCE("width", "16384")
+    VELMORA_RESOURCE("height", "16384")
+    VELMORA_RESOURCE("area", "67108864")
+    VELMORA_RESOURCE("memory", "768MiB")
+    VELMORA_RESOURCE("map", "768MiB")
+    VELMORA_RESOURCE("disk", "0")
+    VELMORA_RESOURCE("list-length", "1024")
+    "</policymap>\n";
+
+}  // namespace
+
+bool ApplySecurityPolicy() {
+  MagickWand* wand = NewMagickWand();
+  if (wand == nullptr) return false;
+  MagickBooleanType applied =
+      MagickSetSecurityPolicy(wand, sizeof(void*) == 4 ? kPolicy32 : kPolicy64);
+  DestroyMagickWand(wand);
+  return applied != MagickFalse;
+}

@@ -1,0 +1,11 @@
+// The security policy that velmora puts on the image library at its start:
+// a picture's bytes may not make the library open, write or fetch anything
+// else, nor start a program, and a decompression bomb fails with a result
+// code instead of exhausting the host.
+#pragma once
+
+// Applies the policy once, right after the library's start and before any
+// wand reads data. False when the library refused it (a library without the
+// call, or one that has a policy of its own already, such as a system's
+// policy file): that policy then governs.
+bool ApplySecurityPolicy();
