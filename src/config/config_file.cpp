@@ -70,6 +70,15 @@ void PerUserCandidate(WCHAR* candidate, const WCHAR* nameTail) {
 
 }  // namespace
 
+char* CutFilterValue(char* text) {
+  char* equals = strchr(text, '=');
+  if (equals == nullptr) return nullptr;
+  char* value = equals + 1;
+  while (*value == ' ') ++value;
+  if (char* carriageReturn = strchr(value, '\r')) *carriageReturn = 0;
+  return value;
+}
+
 void ResolveConfigPath(WCHAR* configPath) {
   WCHAR moduleCandidate[MAX_PATH];
   const WCHAR* nameTail = nullptr;
@@ -119,14 +128,7 @@ void LoadConfig() {
   if (bytesRead > size) bytesRead = size;
   memset(text + bytesRead, 0, kTailBytes);
 
-  // Only the first "=" matters; the value starts after it and its blanks and
-  // ends at the first carriage return. A line feed is part of the value.
-  if (char* equals = strchr(text, '=')) {
-    char* value = equals + 1;
-    while (*value == ' ') ++value;
-    SetExtensionFilter(value);
-    if (char* carriageReturn = strchr(value, '\r')) *carriageReturn = 0;
-  }
+  if (const char* value = CutFilterValue(text)) SetExtensionFilter(value);
   moduleState.configText.store(text, std::memory_order_release);
   ReleaseSRWLockExclusive(&configLock);
 }
