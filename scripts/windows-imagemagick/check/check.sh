@@ -20,8 +20,8 @@ mkdir in native win
 DEFS=(-DMAGICKCORE_QUANTUM_DEPTH=16 -DMAGICKCORE_HDRI_ENABLE=0)
 # shellcheck disable=SC2046
 cc -O2 -o check-native "$HERE/check.c" $(pkg-config --cflags --libs MagickWand)
-"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" -o check.exe \
-  "$HERE/check.c" "$IM/lib/libCORE_RL_wand_.dll.a"
+"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" \
+  -o check.exe "$HERE/check.c" "$IM/lib/libCORE_RL_wand_.dll.a"
 "$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" \
   -o policy-path.exe "$HERE/policy-path.c" "$IM/lib/libCORE_RL_wand_.dll.a"
 cp "$IM/bin/CORE_RL_wand_.dll" .
