@@ -1,0 +1,28 @@
+# Runs a fuzzer once over every file in the given folders, without fuzzing.
+# Files are passed one by one, so libFuzzer never writes into the folders.
+# Names beginning with "." (the placeholders that keep empty folders) are
+# skipped.
+set(files)
+foreach(folder IN LISTS INPUTS)
+  if(NOT IS_DIRECTORY "${folder}")
+    message(FATAL_ERROR "No folder ${folder}")
+  endif()
+  file(GLOB found LIST_DIRECTORIES false "${folder}/*")
+  foreach(file IN LISTS found)
+    get_filename_component(base "${file}" NAME)
+    if(NOT base MATCHES "^\\.")
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+endforeach()
+list(SORT files)
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "No inputs in ${INPUTS}")
+endif()
+message(STATUS "Replaying ${count} inputs through ${FUZZER}")
+execute_process(COMMAND "${FUZZER}" -rss_limit_mb=2048 -timeout=10 ${files}
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${FUZZER} failed (${result}) on one of its inputs")
+endif()
