@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "plugin/plugin_api.h"
 
@@ -14,6 +15,7 @@ std::atomic<int> successes[kBoundaryCount];
 std::atomic<int> failAt[kBoundaryCount];
 std::atomic<bool> pixelOffsetOverridden{false};
 std::atomic<uint32_t> pixelOffset{0};
+std::mutex pingedLock;
 std::vector<unsigned char> pingedBytes;
 
 // Calls are counted only when they come from the plug-in module: the image
@@ -59,10 +61,14 @@ void Leave(Boundary boundary, bool fromModule, bool succeeded) {
 void ResetBoundary() {
   for (int i = 0; i < kBoundaryCount; ++i) calls[i] = successes[i] = failAt[i] = 0;
   pixelOffsetOverridden = false;
+  std::lock_guard<std::mutex> hold(pingedLock);
   pingedBytes.clear();
 }
 
-const std::vector<unsigned char>& LastPingedBytes() { return pingedBytes; }
+std::vector<unsigned char> LastPingedBytes() {
+  std::lock_guard<std::mutex> hold(pingedLock);
+  return pingedBytes;
+}
 
 int Calls(Boundary boundary) { return calls[boundary]; }
 int Successes(Boundary boundary) { return successes[boundary]; }
@@ -195,6 +201,7 @@ unsigned MagickPingImageBlob(Wand wand, const void* blob, size_t length) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (fromModule) {
     const unsigned char* bytes = static_cast<const unsigned char*>(blob);
+    std::lock_guard<std::mutex> hold(pingedLock);
     pingedBytes.assign(bytes, bytes + length);
   }
   if (Enter(kPingImageBlob, fromModule)) return 0;

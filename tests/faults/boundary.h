@@ -42,7 +42,7 @@ int Successes(Boundary boundary);
 void FailCall(Boundary boundary, int nth = 1);
 
 // What the module's last MagickPingImageBlob was handed.
-const std::vector<unsigned char>& LastPingedBytes();
+std::vector<unsigned char> LastPingedBytes();
 
 // MagickGetImageBlob hands the module a blob whose pixel offset is this.
 void OverridePixelOffset(uint32_t offset);

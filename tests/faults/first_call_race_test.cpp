@@ -25,8 +25,7 @@ TEST_F(FirstCallRaceTest, ConfigurationReadOnceLibraryStartedOnce) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       waiting--;
-      while (waiting.load() > 0) {
-      }
+      while (waiting.load() > 0) std::this_thread::yield();
       if (t % 2 == 0) {
         char text[80];
         module.getPluginInfo(2, text, sizeof text);

@@ -7,6 +7,27 @@
 
 namespace {
 
+// libFuzzer sees velmora's edges, not the library's, so it would shrink the
+// corpus to the few inputs that differ inside velmora. These counters add a
+// feature for each format that an input's first bytes name, with the result
+// it gave, so an input of every format stays in the corpus.
+__attribute__((section("__libfuzzer_extra_counters"))) uint8_t formatCounters[256 * 4];
+
+void CountFormat(const uint8_t* data, size_t size, ResultCode result) {
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  const MagicInfo* magic = GetMagicInfo(data, size, exception);
+  const char* name = magic != nullptr ? GetMagicName(magic) : nullptr;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char* c = name != nullptr ? name : ""; *c != 0; ++c) {
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+  }
+  size_t outcome = result == kResultSuccess ? 0 : result == kResultBrokenData ? 1
+                   : result == kResultFileReadError ? 2 : 3;
+  uint8_t& counter = formatCounters[(hash % 256) * 4 + outcome];
+  if (counter != 255) ++counter;
+  DestroyExceptionInfo(exception);
+}
+
 int progressCalls = 0;
 bool progressInOrder = true;
 
@@ -55,6 +76,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::Report("fuzz_get_picture", Decode(data, size), size);
+  ResultCode result = Decode(data, size);
+  CountFormat(data, size, result);
+  fuzz::Report("fuzz_get_picture", result, size);
   return 0;
 }
