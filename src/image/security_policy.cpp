@@ -7,9 +7,14 @@ namespace {
 // Coders that read or write other files, run scripts, fetch URLs, show
 // windows or start programs, and the Ghostscript formats, which the library
 // hands to an external program. "@" paths read a list of file names from a
-// file. No delegate program may be started at all.
+// file. No delegate program may be started at all. The library draws SVG
+// through MVG, so SVG cannot decode under this policy: it is refused at once,
+// which also keeps the library from leaving its temporary copies behind.
 #define VELMORA_DENIED_CODERS                                          \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"MVG\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SVG\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SVGZ\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MSVG\"/>\n"      \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"MSL\"/>\n"       \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPHEMERAL\"/>\n" \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"TEXT\"/>\n"      \
