@@ -4,6 +4,8 @@
 # under build/fuzz/corpus/. Exits non-zero when any fuzzer finds a crash, a
 # leak, a timeout or an out-of-memory input; the input is left under
 # build/fuzz/artifacts/<target>/.
+# The random seed is fixed (FUZZ_SEED, default 1), so a run repeats the
+# last one's search as far as its time allows.
 #   run-fuzzers.sh [SECONDS]
 set -euo pipefail
 
@@ -20,8 +22,11 @@ build=$root/build/fuzz
 cmake --preset fuzz
 cmake --build --preset fuzz
 
+# A regression input that still fails is reported at the end; the fuzzers
+# run anyway.
 echo "== replaying seeds and regressions"
-ctest --test-dir "$build" --output-on-failure -L fuzz
+replay_failed=0
+ctest --test-dir "$build" --output-on-failure -L fuzz || replay_failed=1
 
 # The largest input each target takes: a configuration file and a filter are
 # short texts, a picture or a BMP blob may be larger.
@@ -47,12 +52,13 @@ for name in config_text extension_filter bmp_cut get_picture; do
   status=0
   "$fuzzer" "$corpus" \
     -max_total_time="$seconds" \
+    -seed="${FUZZ_SEED:-1}" \
     -rss_limit_mb=2048 \
     -timeout=10 \
     -max_len="${max_len[$name]}" \
     -print_final_stats=1 \
     -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
-  grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units|^stat::average_exec_per_sec|^stat::peak_rss_mb' "$log" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^stat::average_exec_per_sec|^stat::peak_rss_mb' "$log" || true
   if [ "$status" -ne 0 ]; then
     crash=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
     echo "fuzz_$name FAILED (exit $status): ${crash:-no input written, see the log}" >&2
@@ -61,8 +67,14 @@ for name in config_text extension_filter bmp_cut get_picture; do
   fi
 done
 
+status=0
+if [ "$replay_failed" -ne 0 ]; then
+  echo "a seed or regression input still fails: ctest --test-dir $build -L fuzz --output-on-failure" >&2
+  status=1
+fi
 if [ "${#failed[@]}" -ne 0 ]; then
   echo "fuzzers that failed: ${failed[*]}; copy each input into tests/fuzz/regressions/<target>/" >&2
-  exit 1
+  status=1
 fi
-echo "all fuzzers ran ${seconds}s without a finding"
+[ "$status" -eq 0 ] && echo "all fuzzers ran ${seconds}s without a finding"
+exit "$status"

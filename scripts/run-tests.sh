@@ -12,3 +12,5 @@ for preset in native asan tsan win32 win64; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+echo "== fuzz"
+bash scripts/run-fuzzers.sh 45

@@ -6,7 +6,8 @@ namespace {
 
 // Coders that read or write other files, run scripts, fetch URLs, show
 // windows or start programs, and the Ghostscript formats, which the library
-// hands to an external program. "@" paths read a list of file names from a
+// hands to an external program (EPT too, PostScript with a TIFF preview,
+// whose reader also leaks on a truncated header). "@" paths read a list of file names from a
 // file. No delegate program may be started at all. The library draws SVG
 // through MVG, so SVG cannot decode under this policy: it is refused at once,
 // which also keeps the library from leaving its temporary copies behind.
@@ -32,6 +33,9 @@ namespace {
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPI\"/>\n"       \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSF\"/>\n"      \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSI\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT2\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT3\"/>\n"      \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"PDF\"/>\n"       \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"XPS\"/>\n"       \
   "  <policy domain=\"path\" rights=\"none\" pattern=\"@*\"/>\n"         \

@@ -5,7 +5,6 @@
 #pragma once
 
 // Applies the policy once, right after the library's start and before any
-// wand reads data. False when the library refused it (a library without the
-// call, or one that has a policy of its own already, such as a system's
-// policy file): that policy then governs.
+// wand reads data. A policy file of the system's stays in force beside it,
+// and of two limits the lower holds. False when the library refused it.
 bool ApplySecurityPolicy();

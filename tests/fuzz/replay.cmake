@@ -1,7 +1,7 @@
-# Runs a fuzzer once over every file in the given folders, without fuzzing.
+# Runs a fuzzer once over every file in the folders INPUTS, without fuzzing.
 # Files are passed one by one, so libFuzzer never writes into the folders.
 # Names beginning with "." (the placeholders that keep empty folders) are
-# skipped.
+# skipped; with ALLOW_EMPTY a folder without inputs passes.
 set(files)
 foreach(folder IN LISTS INPUTS)
   if(NOT IS_DIRECTORY "${folder}")
@@ -18,6 +18,10 @@ endforeach()
 list(SORT files)
 list(LENGTH files count)
 if(count EQUAL 0)
+  if(ALLOW_EMPTY)
+    message(STATUS "No inputs in ${INPUTS}")
+    return()
+  endif()
   message(FATAL_ERROR "No inputs in ${INPUTS}")
 endif()
 message(STATUS "Replaying ${count} inputs through ${FUZZER}")
