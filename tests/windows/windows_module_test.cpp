@@ -116,6 +116,47 @@ TEST_F(WindowsModuleTest, BlocksAreLocalMemoryOfTheCutSizes) {
   EXPECT_EQ(LocalFree(bits), nullptr);
 }
 
+// Wine takes its ANSI code page from the locale it starts in; the test runs
+// in one whose code page is 1252, where "é" is the single byte 0xE9.
+TEST_F(WindowsModuleTest, NonAsciiFilterUnderASingleByteCodePage) {
+  ASSERT_EQ(GetACP(), 1252u);
+  std::string folder = ScratchFolder();
+  LoadModuleAt(CopyModule(folder, sizeof(void*) == 4 ? "velmora.spi" : "velmora.sph"));
+  WriteText(folder + "/velmora.cfg", "extensions=*.caf\xE9;*.png\r\n");
+  char ansi[80];
+  EXPECT_EQ(module.getPluginInfo(2, ansi, sizeof ansi), 12);
+  EXPECT_STREQ(ansi, "*.caf\xE9;*.png");
+  WCHAR wide[80];
+  EXPECT_EQ(module.getPluginInfoW(2, wide, 80), 12);
+  EXPECT_EQ(std::wstring(wide), L"*.caf\u00E9;*.png");
+
+  std::vector<unsigned char> header = ReadBytes(CorpusPath("pngsuite/png/basn2c08.png"));
+  header.resize(2048);
+  UINT_PTR bytes = reinterpret_cast<UINT_PTR>(header.data());
+  EXPECT_EQ(module.isSupported("photo.caf\xE9", bytes), 1);
+  EXPECT_EQ(module.isSupported("photo.CAF\xC9", bytes), 1);
+  EXPECT_EQ(module.isSupported("photo.cafe", bytes), 0);
+  EXPECT_EQ(module.isSupportedW(L"photo.caf\u00E9", bytes), 1);
+  EXPECT_EQ(module.isSupportedW(L"photo.CAF\u00C9", bytes), 1);
+  EXPECT_EQ(module.isSupportedW(L"photo.caf\u0449", bytes), 0);
+}
+
+TEST_F(WindowsModuleTest, ConfigurationHeldOpenForWritingCountsAsAbsent) {
+  std::string folder = ScratchFolder();
+  LoadModuleAt(CopyModule(folder, sizeof(void*) == 4 ? "velmora.spi" : "velmora.sph"));
+  std::string config = folder + "/velmora.cfg";
+  WriteText(config, "extensions=*.png\r\n");
+  HANDLE writer = CreateFileA(config.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  char text[80];
+  module.getPluginInfo(2, text, sizeof text);
+  EXPECT_STREQ(text, "*.*");
+  CloseHandle(writer);
+  module.getPluginInfo(2, text, sizeof text);
+  EXPECT_STREQ(text, "*.png");
+}
+
 LONG WINAPI HostCrashHandler(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
 
 TEST_F(WindowsModuleTest, HostKeepsItsCrashHandler) {
