@@ -42,15 +42,18 @@ namespace {
   "  <policy domain=\"delegate\" rights=\"none\" pattern=\"*\"/>\n"
 
 // The limits. A decoded picture lives in the library's pixel cache at 8
-// bytes a pixel (16 bits for each of four channels) and then once more as
-// the BMP that is cut into the host's blocks, so the area bounds the memory a
-// picture may cost. No cache may spill to disk: disk 0 means no temporary
-// files. The list length stops files of endless frames.
+// bytes a pixel (16 bits for each of four channels), some readers hold two
+// copies, and the BMP that is cut into the host's blocks comes on top: the
+// area bounds what a picture may cost. What exceeds the memory limit goes to
+// a cache file on disk, which the library removes when the picture is done;
+// the disk limit bounds it. The list length stops files of endless frames.
 #define VELMORA_RESOURCE(name, value) \
   "  <policy domain=\"resource\" name=\"" name "\" value=\"" value "\"/>\n"
 
-// 64-bit hosts: pictures up to 16384 x 16384 (2 GiB of pixel cache and a BMP
-// of 1 GiB) decode; either side may reach 32768 when the other is smaller.
+// 64-bit hosts: pictures up to 16384 x 16384 (2 GiB of pixel cache for each
+// copy, and a BMP of up to 1 GiB) decode; either side may reach 32768 when
+// the other is smaller. A library that can't tell the machine's memory
+// takes 2 GiB as its memory limit, and the policy only lowers it.
 const char kPolicy64[] =
     "<policymap>\n" VELMORA_DENIED_CODERS
     VELMORA_RESOURCE("width", "32768")
@@ -58,13 +61,13 @@ const char kPolicy64[] =
     VELMORA_RESOURCE("area", "268435456")
     VELMORA_RESOURCE("memory", "3GiB")
     VELMORA_RESOURCE("map", "3GiB")
-    VELMORA_RESOURCE("disk", "0")
+    VELMORA_RESOURCE("disk", "8GiB")
     VELMORA_RESOURCE("list-length", "4096")
     "</policymap>\n";
 
 // 32-bit hosts have 2 GiB of address space in all, shared with the host:
-// pictures up to 8192 x 8192 (512 MiB of pixel cache and a BMP of 256 MiB),
-// either side up to 16384.
+// pictures up to 8192 x 8192 (512 MiB of pixel cache for each copy, and a
+// BMP of up to 256 MiB), either side up to 16384.
 const char kPolicy32[] =
     "<policymap>\n" VELMORA_DENIED_CODERS
     VELMORA_RESOURCE("width", "16384")
@@ -72,7 +75,7 @@ const char kPolicy32[] =
     VELMORA_RESOURCE("area", "67108864")
     VELMORA_RESOURCE("memory", "768MiB")
     VELMORA_RESOURCE("map", "768MiB")
-    VELMORA_RESOURCE("disk", "0")
+    VELMORA_RESOURCE("disk", "2GiB")
     VELMORA_RESOURCE("list-length", "1024")
     "</policymap>\n";
 
