@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # the native module and its tests
   build-essential cmake pkg-config ninja-build
-  libmagickwand-6.q16-dev imagemagick
+  libmagickwand-6.q16-dev imagemagick webp python3
   googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev

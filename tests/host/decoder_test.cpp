@@ -135,12 +135,9 @@ TEST_F(DecoderTest, BadDataFailsAfterBothReports) {
   for (const Case& c : cases) {
     std::string path = folder + "/" + c.name;
     WriteBytes(path, c.bytes);
-    ResultCode result = Call(module.getPicture, path.c_str(), 0, kInputFile);
-    if (result == kResultSuccess) {
-      FreeBlocks();  // a truncated PNG may still give its first rows
-      continue;
-    }
-    EXPECT_EQ(result, kResultFileReadError) << c.name;
+    // A truncated picture leaves an error on the wand, even where the
+    // library kept the rows it read: no host gets it as a success.
+    EXPECT_EQ(Call(module.getPicture, path.c_str(), 0, kInputFile), kResultFileReadError) << c.name;
     EXPECT_TRUE(BothReported()) << c.name;
     EXPECT_EQ(header, HostValue()) << c.name;
     EXPECT_EQ(bits, HostValue()) << c.name;
@@ -150,6 +147,16 @@ TEST_F(DecoderTest, BadDataFailsAfterBothReports) {
   EXPECT_EQ(Call(module.getPicture, &nothing, 0, kInputMemory), kResultFileReadError);
   EXPECT_TRUE(BothReported());
 }
+
+// The library reads a WebP over its width limit as a success, with an error
+// left on the wand and no usable picture. The native module is held to
+// 16000 pixels a side by the system's policy; the Windows builds allow more.
+#if !defined(_WIN32)
+TEST_F(DecoderTest, ReadThatLeavesAnErrorFails) {
+  EXPECT_EQ(DecodeFile(module, FixturePath("wide.webp")).result, kResultFileReadError);
+  EXPECT_EQ(DecodeMemory(module, ReadBytes(FixturePath("wide.webp"))).result, kResultFileReadError);
+}
+#endif
 
 TEST_F(DecoderTest, OverlongAnsiNameIsCutNotOverrun) {
   std::string name(1000, 'n');

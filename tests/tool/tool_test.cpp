@@ -1,0 +1,360 @@
+// velmora-host as its users run it: a separate process, its exit status,
+// its output lines and its JSON.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "support/test_host.h"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <fcntl.h>
+#  include <spawn.h>
+#  include <sys/wait.h>
+#  include <unistd.h>
+extern char** environ;
+#endif
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ToolPath() { return EnvironmentPath("VELMORA_HOST_TOOL", VELMORA_DEFAULT_TOOL); }
+std::string FaultyModule() { return EnvironmentPath("VELMORA_FAULTY_MODULE", VELMORA_DEFAULT_FAULTY_MODULE); }
+std::string NotAPlugin() { return EnvironmentPath("VELMORA_NOT_A_PLUGIN", VELMORA_DEFAULT_NOT_A_PLUGIN); }
+std::string Png(const std::string& name) { return CorpusPath("pngsuite/png/" + name); }
+
+std::string Text(const std::string& path) {
+  std::vector<unsigned char> bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the tool with its output in files of a scratch folder.
+ToolRun RunTool(const std::vector<std::string>& arguments) {
+  std::string folder = ScratchFolder();
+  // The module's per-user configuration folder is one of the test's own.
+  SetEnvironment("APPDATA", folder + "/appdata");
+  std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
+  ToolRun run;
+#if defined(_WIN32)
+  std::basic_string<WCHAR> command = Wide("\"" + ToolPath() + "\"");
+  for (const std::string& argument : arguments) command += Wide(" \"" + argument + "\"");
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  auto create = [&](const std::string& path) {
+    return CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE out = create(outPath), err = create(errPath);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  bool started = CreateProcessW(Wide(ToolPath()).c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &process);
+  CloseHandle(out);
+  CloseHandle(err);
+  EXPECT_TRUE(started) << "cannot start " << ToolPath() << ": error " << GetLastError();
+  if (!started) return run;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  run.status = static_cast<int>(status);
+#else
+  std::vector<std::string> all = {ToolPath()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(error, 0) << "cannot start " << ToolPath();
+  if (error != 0) return run;
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+  run.out = Text(outPath);
+  run.err = Text(errPath);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+nlohmann::json Parse(const ToolRun& run) {
+  nlohmann::json value = nlohmann::json::parse(run.out, nullptr, false);
+  EXPECT_FALSE(value.is_discarded()) << "no JSON:\n" << run.out;
+  return value;
+}
+
+std::string Describe(const ToolRun& run) { return "exit " + std::to_string(run.status) + "\n" + run.out + run.err; }
+
+TEST(ToolCheck, PassesAgainstTheModuleWithItsOwnPictures) {
+  ToolRun run = RunTool({"check", ModulePath()});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GT(lines.size(), 30u) << run.out;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].rfind("pass  ", 0) == 0 || lines[i].rfind("skip  ", 0) == 0) << lines[i];
+  }
+  EXPECT_NE(lines.back().find(" 0 failed"), std::string::npos) << lines.back();
+}
+
+TEST(ToolCheck, JsonListsEveryCheckAndPasses) {
+  ToolRun run = RunTool({"check", "--json", ModulePath(), FixturePath("picture.png"), Png("basn6a08.png")});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  nlohmann::json report = Parse(run);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_TRUE(report["ok"].get<bool>());
+  EXPECT_EQ(report["failed"], 0);
+  const nlohmann::json& checks = report["checks"];
+  ASSERT_TRUE(checks.is_array());
+  EXPECT_EQ(checks.size(), report["passed"].get<size_t>() + report["skipped"].get<size_t>());
+  int aboutSecondPicture = 0;
+  for (const nlohmann::json& check : checks) {
+    EXPECT_TRUE(check["status"] == "pass" || check["status"] == "skip") << check.dump();
+    if (check["subject"] == Png("basn6a08.png")) ++aboutSecondPicture;
+  }
+  // Every picture given gets its own checks, not only the first.
+  EXPECT_GE(aboutSecondPicture, 8);
+}
+
+// What the faulty module gets wrong, and two things it gets right.
+TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
+  ToolRun run = RunTool({"check", "--json", FaultyModule()});
+  EXPECT_EQ(run.status, 1) << Describe(run);
+  nlohmann::json report = Parse(run);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_FALSE(report["ok"].get<bool>());
+  struct Expectation {
+    const char* subject;
+    const char* check;
+    const char* status;
+  };
+  const bool wideUserData = sizeof(LONG_PTR) == 8;
+  const Expectation expectations[] = {
+      {"", "GetPluginInfo slot 0 is \"00IN\"", "pass"},
+      {"", "GetPluginInfo lengths exclude the terminator", "pass"},
+      {"", "GetPluginInfo writes nothing past the length given", "fail"},
+      {"", "GetPluginInfoW slot 0 is \"00IN\"", "fail"},
+      {"", "GetPluginInfoW lengths exclude the terminator", "fail"},
+      {"", "GetPluginInfoW and GetPluginInfo agree", "fail"},
+      {"rgb24.bmp", "IsSupported by buffer and by handle agree", "fail"},
+      {"rgb24.bmp", "GetPicture leaves the memory input unchanged", "fail"},
+      {"rgb24.bmp", "memory input gives the same DIB", "fail"},
+      {"rgb24.bmp", "the header block is the BITMAPINFO and its colour table or masks", "fail"},
+      {"rgb24.bmp", "biSizeImage and the pixel block agree", "fail"},
+      {"rgb24.bmp", "the progress callback gets userData back unchanged", wideUserData ? "fail" : "pass"},
+      {"", "input kinds 2 to 7 give -1", "fail"},
+      {"zero-byte file", "GetPicture gives an error code", "fail"},
+  };
+  for (const Expectation& expected : expectations) {
+    SCOPED_TRACE(std::string(expected.subject) + ": " + expected.check);
+    int found = 0;
+    for (const nlohmann::json& check : report["checks"]) {
+      if (check["subject"] != expected.subject || check["check"] != expected.check) continue;
+      ++found;
+      EXPECT_EQ(check["status"], expected.status) << check.dump();
+      EXPECT_FALSE(check["detail"].get<std::string>().empty());
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+TEST(ToolInfo, ShowsTheSlotsAndTheExports) {
+  ToolRun run = RunTool({"info", ModulePath()});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  EXPECT_NE(run.out.find("00IN"), std::string::npos) << run.out;
+  run = RunTool({"info", ModulePath(), "--json"});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  nlohmann::json info = Parse(run);
+  ASSERT_TRUE(info.is_object());
+  EXPECT_EQ(info["GetPluginInfo"][0], "00IN");
+  EXPECT_EQ(info["GetPluginInfoW"], info["GetPluginInfo"]);
+  ASSERT_EQ(info["formats"].size(), 1u);
+  EXPECT_EQ(info["formats"][0]["extensions"], "*.*");
+  ASSERT_EQ(info["exports"].size(), 10u);
+  for (const nlohmann::json& entry : info["exports"]) EXPECT_TRUE(entry["present"].get<bool>()) << entry.dump();
+}
+
+TEST(ToolProbe, AnswersOneLinePerFile) {
+  std::string folder = ScratchFolder();
+  WriteText(folder + "/notes.txt", "plain text, no picture\n");
+  // xs1n0g01.png has a broken signature.
+  std::vector<std::string> files = {Png("basn2c08.png"), Png("xs1n0g01.png"), folder + "/notes.txt"};
+  std::vector<std::string> arguments = {"probe", ModulePath()};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  ToolRun run = RunTool(arguments);
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), files.size()) << run.out;
+  EXPECT_EQ(lines[0].rfind(files[0] + ": supported (", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(files[1] + ": not supported (", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind(files[2] + ": not supported (", 0), 0u) << lines[2];
+
+  arguments.insert(arguments.begin() + 1, "--json");
+  nlohmann::json answers = Parse(RunTool(arguments));
+  ASSERT_EQ(answers.size(), files.size());
+  for (const char* form : {"IsSupported", "IsSupportedW"}) {
+    EXPECT_EQ(answers[0][form]["buffer"], 1);
+    EXPECT_EQ(answers[0][form]["handle"], 1);
+    EXPECT_EQ(answers[2][form]["handle"], 0);
+  }
+}
+
+struct BmpParts {
+  std::vector<unsigned char> header;
+  std::vector<unsigned char> pixels;
+};
+
+// The two parts of a BMP file, checked the way a viewer reads it.
+BmpParts ReadBmp(const std::string& path) {
+  std::vector<unsigned char> file = ReadBytes(path);
+  BmpParts parts;
+  EXPECT_GT(file.size(), 14u + 40u) << path;
+  if (file.size() <= 54 || file[0] != 'B' || file[1] != 'M') {
+    ADD_FAILURE() << path << " is no BMP file";
+    return parts;
+  }
+  auto read32 = [&](size_t at) {
+    return file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (static_cast<uint32_t>(file[at + 3]) << 24);
+  };
+  DibLayout layout;
+  EXPECT_TRUE(ReadDibLayout(&file[14], &layout)) << path;
+  EXPECT_EQ(read32(2), file.size()) << path;
+  EXPECT_EQ(read32(10), 14 + layout.headerSize) << path;
+  EXPECT_EQ(file.size(), 14 + layout.headerSize + layout.pixelSize) << path;
+  size_t offset = std::min<size_t>(read32(10), file.size());
+  parts.header.assign(file.begin() + 14, file.begin() + offset);
+  parts.pixels.assign(file.begin() + offset, file.end());
+  return parts;
+}
+
+TEST(ToolDecode, WritesABmpPerFileThatDecodesToTheSamePixels) {
+  std::string folder = ScratchFolder() + "/made/here";
+  std::vector<std::string> pictures = {FixturePath("picture.png"), Png("basn6a08.png"), Png("basn3p04.png")};
+  std::vector<std::string> arguments = {"decode", ModulePath(), "-o", folder};
+  arguments.insert(arguments.end(), pictures.begin(), pictures.end());
+  ToolRun run = RunTool(arguments);
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), pictures.size()) << run.out;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    SCOPED_TRACE(pictures[i]);
+    std::string written = folder + "/" + BaseName(pictures[i]) + ".bmp";
+    EXPECT_NE(lines[i].find(" -> " + written), std::string::npos) << lines[i];
+    BmpParts first = ReadBmp(written);
+    // The library reads the BMP file back into the same pixels.
+    std::string again = ScratchFolder();
+    ToolRun second = RunTool({"decode", ModulePath(), written, "-o", again});
+    ASSERT_EQ(second.status, 0) << Describe(second);
+    BmpParts roundTrip = ReadBmp(again + "/" + BaseName(written) + ".bmp");
+    EXPECT_EQ(roundTrip.pixels, first.pixels);
+  }
+}
+
+TEST(ToolDecode, KeepsTheOldFormWithOneOutputFile) {
+  std::string folder = ScratchFolder();
+  ToolRun run = RunTool({"decode", ModulePath(), Png("basn2c08.png"), folder + "/sample.bmp"});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  BmpParts parts = ReadBmp(folder + "/sample.bmp");
+  EXPECT_EQ(parts.pixels.size(), 32u * 32 * 3);
+  EXPECT_NE(run.out.find("32 x 32"), std::string::npos) << run.out;
+}
+
+TEST(ToolDecode, GoesOnAfterAFileThatFailsAndExitsOne) {
+  std::string folder = ScratchFolder();
+  ToolRun run = RunTool({"decode", "--json", ModulePath(), Png("xs1n0g01.png"), Png("basn2c08.png"), "-o", folder});
+  EXPECT_EQ(run.status, 1) << Describe(run);
+  nlohmann::json reports = Parse(run);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_NE(reports[0]["fileInput"]["result"], 0);
+  EXPECT_TRUE(reports[0].contains("error"));
+  EXPECT_EQ(reports[1]["width"], 32);
+  EXPECT_EQ(reports[1]["sameDib"], true);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/xs1n0g01.png.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/basn2c08.png.bmp"));
+}
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+};
+
+void PrintTo(const ErrorCase& error, std::ostream* stream) { *stream << error.name; }
+
+class ToolErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+// One line on stderr, nothing on stdout, 1 for failures and 2 for usage.
+TEST_P(ToolErrors, SayWhyInOneLine) {
+  const ErrorCase& error = GetParam();
+  std::vector<std::string> arguments;
+  for (const std::string& argument : error.arguments) {
+    arguments.push_back(argument == "MODULE"       ? ModulePath()
+                        : argument == "MISSING"    ? ScratchFolder() + "/no-such-module.sph"
+                        : argument == "NOT_PLUGIN" ? NotAPlugin()
+                        : argument == "PICTURE"    ? Png("basn2c08.png")
+                                                   : argument);
+  }
+  ToolRun run = RunTool(arguments);
+  EXPECT_EQ(run.status, error.status) << Describe(run);
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0].rfind("velmora-host: ", 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolErrors,
+    ::testing::Values(ErrorCase{"InfoMissingModule", {"info", "MISSING"}, 1},
+                      ErrorCase{"ProbeMissingModule", {"probe", "MISSING", "PICTURE"}, 1},
+                      ErrorCase{"DecodeMissingModule", {"decode", "MISSING", "PICTURE"}, 1},
+                      ErrorCase{"CheckMissingModule", {"check", "MISSING"}, 1},
+                      ErrorCase{"InfoNoPlugin", {"info", "NOT_PLUGIN"}, 1},
+                      ErrorCase{"ProbeNoPlugin", {"probe", "NOT_PLUGIN", "PICTURE"}, 1},
+                      ErrorCase{"DecodeNoPlugin", {"decode", "NOT_PLUGIN", "PICTURE"}, 1},
+                      ErrorCase{"CheckNoPlugin", {"check", "NOT_PLUGIN"}, 1},
+                      ErrorCase{"NoSubcommand", {}, 2},
+                      ErrorCase{"UnknownSubcommand", {"convert", "MODULE"}, 2},
+                      ErrorCase{"DecodeWithoutModule", {"decode"}, 2},
+                      ErrorCase{"ProbeWithoutFiles", {"probe", "MODULE"}, 2},
+                      ErrorCase{"UnknownOption", {"check", "--bogus", "MODULE"}, 2},
+                      ErrorCase{"OutputWithoutFolder", {"decode", "MODULE", "PICTURE", "-o"}, 2}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(ToolHelp, EverySubcommandHasIt) {
+  for (const char* command : {"info", "probe", "decode", "check"}) {
+    ToolRun run = RunTool({command, "--help"});
+    EXPECT_EQ(run.status, 0) << command;
+    EXPECT_NE(run.out.find(std::string("velmora-host ") + command), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace

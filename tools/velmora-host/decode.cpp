@@ -1,0 +1,132 @@
+// velmora-host decode MODULE FILE... [-o DIR]: each file through file input
+// and memory input, the DIB written as a BMP file.
+#include <stdio.h>
+
+#include <filesystem>
+
+#include "velmora-host/commands.h"
+#include "velmora-host/tool_support.h"
+
+namespace {
+
+// Overwrites the last progress line on the terminal.
+void ShowProgress(const std::string& text, size_t* shown) {
+  std::string line = text;
+  if (line.size() < *shown) line.append(*shown - line.size(), ' ');
+  fprintf(stderr, "\r%s\r", line.c_str());
+  fflush(stderr);
+  *shown = text.size();
+}
+
+std::string OutputPath(const DecodeOptions& options, const std::string& input) {
+  if (!options.outputFile.empty()) return options.outputFile;
+  std::string folder = options.outputFolder;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + BaseName(input) + ".bmp";
+}
+
+Json Attempt(const Decoded& decoded) {
+  return {{"result", decoded.result}, {"milliseconds", decoded.milliseconds}};
+}
+
+// Decodes one file, writes its BMP and reports it; false on any failure.
+bool DecodeOne(const PluginModule& module, const DecodeOptions& options, const std::string& input,
+               Json* report) {
+  std::string output = OutputPath(options, input);
+  std::string error;
+  std::vector<unsigned char> bytes;
+  (*report)["input"] = input;
+  if (!ReadWholeFile(input, &bytes, &error)) {
+    (*report)["error"] = error;
+    return false;
+  }
+  const char* fileExport = nullptr;
+  Decoded byFile = DecodeFileByName(module, input, &fileExport);
+  Decoded byMemory = DecodeMemory(module, bytes);
+  (*report)["fileInput"] = Attempt(byFile);
+  (*report)["fileInput"]["export"] = fileExport;
+  (*report)["memoryInput"] = Attempt(byMemory);
+  const Decoded& chosen = byFile.result == kResultSuccess ? byFile : byMemory;
+  if (chosen.result != kResultSuccess) {
+    (*report)["error"] = "file input " + DescribeResult(byFile.result) + ", memory input " +
+                         DescribeResult(byMemory.result);
+    return false;
+  }
+  if (!chosen.readable) {
+    (*report)["error"] = "the header block is no BITMAPINFO a host can read";
+    return false;
+  }
+  int32_t height = chosen.layout.height < 0 ? -chosen.layout.height : chosen.layout.height;
+  (*report)["width"] = chosen.layout.width;
+  (*report)["height"] = height;
+  (*report)["bitCount"] = chosen.layout.bitCount;
+  bool same = SameDib(byFile, byMemory);
+  (*report)["sameDib"] = same;
+  if (!WriteWholeFile(output, BmpOf(chosen), &error)) {
+    (*report)["error"] = error;
+    return false;
+  }
+  (*report)["output"] = output;
+  return same;
+}
+
+std::string Line(const Json& report) {
+  std::string line = report["input"].get<std::string>() + ": ";
+  if (report.contains("width")) {
+    line += std::to_string(report["width"].get<int>()) + " x " + std::to_string(report["height"].get<int>()) +
+            ", " + std::to_string(report["bitCount"].get<int>()) + " bits";
+  }
+  char times[96];
+  if (report.contains("fileInput") && report.contains("width")) {
+    snprintf(times, sizeof times, ", file %.1f ms, memory %.1f ms",
+             report["fileInput"]["milliseconds"].get<double>(), report["memoryInput"]["milliseconds"].get<double>());
+    line += times;
+  }
+  if (report.contains("sameDib") && !report["sameDib"].get<bool>()) line += ", memory input gives another DIB";
+  if (report.contains("error")) line += (report.contains("width") ? ", " : "") + report["error"].get<std::string>();
+  if (report.contains("output")) line += " -> " + report["output"].get<std::string>();
+  return line;
+}
+
+}  // namespace
+
+int RunDecode(const DecodeOptions& options) {
+  PluginModule module;
+  if (!LoadModule(options.modulePath, &module)) return kExitFailure;
+  if (!HasExport(reinterpret_cast<const void*>(module.getPicture), "GetPicture", options.modulePath)) {
+    UnloadPluginModule(&module);
+    return kExitFailure;
+  }
+  if (options.outputFile.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(options.outputFolder), error);
+    if (error) {
+      Complain("cannot make " + options.outputFolder + ": " + error.message());
+      UnloadPluginModule(&module);
+      return kExitFailure;
+    }
+  }
+  bool progress = options.files.size() > 1 && IsTerminal(stderr);
+  size_t shown = 0;
+  int status = kExitSuccess;
+  Json reports = Json::array();
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    if (progress) {
+      ShowProgress("[" + std::to_string(i + 1) + "/" + std::to_string(options.files.size()) + "] " +
+                       options.files[i],
+                   &shown);
+    }
+    Json report;
+    if (!DecodeOne(module, options, options.files[i], &report)) status = kExitFailure;
+    if (progress) ShowProgress("", &shown);
+    if (options.json) {
+      reports.push_back(report);
+    } else {
+      printf("%s\n", Line(report).c_str());
+      fflush(stdout);
+    }
+  }
+  if (options.json) PrintJson(reports);
+  UnloadPluginModule(&module);
+  return status;
+}

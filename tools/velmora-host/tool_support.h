@@ -1,0 +1,91 @@
+// What the subcommands share: loading the module, calling GetPicture and
+// keeping what it handed over, files, texts and JSON.
+#pragma once
+
+#include <stddef.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "host/plugin_module.h"
+#include "velmora-host/host_platform.h"
+
+// JSON keeps its keys in the order written, for people reading it.
+using Json = nlohmann::ordered_json;
+
+enum { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };
+
+// One line on stderr: "velmora-host: message".
+void Complain(const std::string& message);
+
+// Both complain in one line when they answer false.
+bool LoadModule(const std::string& path, PluginModule* module);
+bool HasExport(const void* function, const char* name, const std::string& modulePath);
+
+// The ten exports by ordinal (1 to 5 the wide ones, 6 to 10 the ANSI ones).
+struct ExportEntry {
+  int ordinal;
+  const char* name;
+  bool present;
+};
+std::vector<ExportEntry> ExportsOf(const PluginModule& module);
+
+std::basic_string<WCHAR> Utf16FromUtf8(const std::string& text);
+std::string Utf8FromUtf16(const WCHAR* text, size_t length);
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* error);
+bool WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error);
+// The file's name without its folder.
+std::string BaseName(const std::string& path);
+
+// The meaning of a picture export's result; "unknown" for no result code.
+const char* ResultName(ResultCode result);
+bool IsResultCode(int32_t value);
+std::string DescribeResult(ResultCode result);
+
+// What one GetPicture call handed over, copied out of its blocks, which are
+// then freed. Only as many bytes as a block holds are copied, so a block
+// smaller than its header says shows as a short copy rather than a bad read.
+struct Decoded {
+  ResultCode result = kResultNotProvided;
+  bool readable = false;  // the header block is a BITMAPINFO ReadDibLayout reads
+  DibLayout layout;
+  std::vector<unsigned char> header;
+  std::vector<unsigned char> pixels;
+  bool headerBlockKnown = false;
+  bool pixelBlockKnown = false;
+  BlockSize headerBlock;
+  BlockSize pixelBlock;
+  double milliseconds = 0;
+};
+
+Decoded CallGetPicture(GetPictureFunction function, const void* source, LONG_PTR length, uint32_t flags,
+                       ProgressCallback progress = nullptr, LONG_PTR userData = 0);
+// File input through GetPicture (the name in the ANSI code page) or
+// GetPictureW, and memory input.
+Decoded DecodeFile(const PluginModule& module, const std::string& path, ProgressCallback progress = nullptr,
+                   LONG_PTR userData = 0);
+Decoded DecodeFileW(const PluginModule& module, const std::string& path, ProgressCallback progress = nullptr,
+                    LONG_PTR userData = 0);
+// GetPictureW for a name the ANSI code page cannot spell (when the module has
+// it), otherwise GetPicture; *name says which.
+Decoded DecodeFileByName(const PluginModule& module, const std::string& path, const char** name,
+                         ProgressCallback progress = nullptr, LONG_PTR userData = 0);
+Decoded DecodeMemory(const PluginModule& module, const std::vector<unsigned char>& bytes,
+                     ProgressCallback progress = nullptr, LONG_PTR userData = 0);
+
+// The answers of GetPluginInfo or GetPluginInfoW from slot 0 up to the first
+// empty one, as UTF-8; a plug-in that never stops is cut off.
+const int32_t kMaxInfoSlots = 256;
+std::vector<std::string> ReadInfoSlots(const PluginModule& module, bool wide);
+// "version", "name", then "extensions" and "format" by turns.
+const char* SlotRole(size_t index);
+
+bool SameDib(const Decoded& a, const Decoded& b);
+// "240 x 180, 24 bits"
+std::string DescribeDib(const Decoded& decoded);
+std::vector<unsigned char> BmpOf(const Decoded& decoded);
+
+// Texts that are no valid UTF-8 print with replacement characters.
+void PrintJson(const Json& value);
