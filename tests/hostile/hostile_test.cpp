@@ -10,6 +10,7 @@
 
 #include "support/test_host.h"
 #include "support/loopback_listener.h"
+#include "support/png_file.h"
 #include "support/process_memory.h"
 
 namespace {
@@ -114,43 +115,8 @@ TEST_F(HostileTest, PostScriptIsRefused) {
 
 // --- decompression bombs ---
 
-uint32_t Crc32(const unsigned char* bytes, size_t length) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; ++i) {
-    crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void Append32(std::vector<unsigned char>* bytes, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes->push_back(static_cast<unsigned char>(value >> shift));
-}
-
-void AppendChunk(std::vector<unsigned char>* png, const char* type, const std::vector<unsigned char>& data) {
-  Append32(png, static_cast<uint32_t>(data.size()));
-  size_t start = png->size();
-  png->insert(png->end(), type, type + 4);
-  png->insert(png->end(), data.begin(), data.end());
-  Append32(png, Crc32(png->data() + start, png->size() - start));
-}
-
 // A PNG of a few hundred bytes that declares 100000 x 100000 pixels.
-std::vector<unsigned char> HugePng() {
-  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<unsigned char> header;
-  Append32(&header, 100000);
-  Append32(&header, 100000);
-  header.insert(header.end(), {8, 2, 0, 0, 0});
-  AppendChunk(&png, "IHDR", header);
-  // A zlib stream of one stored block of zeros.
-  std::vector<unsigned char> data = {0x78, 0x01, 0x01, 0x00, 0x01, 0xFF, 0xFE};
-  data.insert(data.end(), 256, 0);
-  Append32(&data, 0x01000001);  // Adler-32 of 256 zeros
-  AppendChunk(&png, "IDAT", data);
-  AppendChunk(&png, "IEND", {});
-  return png;
-}
+std::vector<unsigned char> HugePng() { return PngFile(100000, 100000, 8, 2, std::vector<unsigned char>(256, 0)); }
 
 // A GIF of 20000 frames of one pixel each.
 std::vector<unsigned char> EndlessGif() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/bare_library.h"
+#include "support/png_file.h"
 #include "support/test_host.h"
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -158,54 +159,15 @@ TEST_F(WindowsModuleTest, ConfigurationHeldOpenForWritingCountsAsAbsent) {
   EXPECT_STREQ(text, "*.png");
 }
 
-uint32_t Crc32(const unsigned char* bytes, size_t length, uint32_t crc = 0) {
-  crc = ~crc;
-  for (size_t i = 0; i < length; ++i) {
-    crc ^= bytes[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void Put32(std::vector<unsigned char>* bytes, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes->push_back(static_cast<unsigned char>(value >> shift));
-}
-
-// A bilevel PNG of width x height, its rows in stored (uncompressed) blocks.
+// A bilevel PNG of width x height in stripes.
 std::vector<unsigned char> BilevelPng(uint32_t width, uint32_t height) {
-  std::vector<unsigned char> raw;
+  std::vector<unsigned char> rows;
   size_t rowBytes = (width + 7) / 8;
   for (uint32_t y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), rowBytes, static_cast<unsigned char>(y & 1 ? 0xAA : 0x55));
+    rows.push_back(0);
+    rows.insert(rows.end(), rowBytes, static_cast<unsigned char>(y & 1 ? 0xAA : 0x55));
   }
-  std::vector<unsigned char> data = {0x78, 0x01};
-  for (size_t at = 0; at < raw.size(); at += 65535) {
-    size_t length = std::min<size_t>(65535, raw.size() - at);
-    data.push_back(at + length == raw.size() ? 1 : 0);
-    data.push_back(length & 0xFF), data.push_back(length >> 8);
-    data.push_back(~length & 0xFF), data.push_back((~length >> 8) & 0xFF);
-    data.insert(data.end(), raw.begin() + at, raw.begin() + at + length);
-  }
-  uint32_t a = 1, b = 0;
-  for (unsigned char byte : raw) a = (a + byte) % 65521, b = (b + a) % 65521;
-  Put32(&data, (b << 16) | a);
-  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  auto chunk = [&](const char* type, const std::vector<unsigned char>& body) {
-    Put32(&png, static_cast<uint32_t>(body.size()));
-    size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), body.begin(), body.end());
-    Put32(&png, Crc32(png.data() + start, png.size() - start));
-  };
-  std::vector<unsigned char> header;
-  Put32(&header, width);
-  Put32(&header, height);
-  header.insert(header.end(), {1, 0, 0, 0, 0});
-  chunk("IHDR", header);
-  chunk("IDAT", data);
-  chunk("IEND", {});
-  return png;
+  return PngFile(width, height, 1, 0, rows);
 }
 
 // The limits leave a 64-bit host pictures of 16384 x 16384; a 32-bit host,
