@@ -1,7 +1,7 @@
 #include "image/format_signature.h"
 
 #include "image/magick_wand.h"
-#include "platform/platform.h"
+#include "image/wand_library.h"
 
 namespace {
 
@@ -19,21 +19,14 @@ struct SignatureFunctions {
 SignatureFunctions signatures;
 bool signaturesResolved = false;
 
-template <typename Function>
-bool Resolve(HMODULE library, const char* name, Function* function) {
-  // Through void*: the generic FARPROC names no real signature.
-  *function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  return *function != nullptr;
-}
-
 bool ResolveFrom(HMODULE library) {
   return library != nullptr &&
-         Resolve(library, "AcquireExceptionInfo", &signatures.acquireException) &&
-         Resolve(library, "DestroyExceptionInfo", &signatures.destroyException) &&
-         Resolve(library, "GetMagicInfo", &signatures.getMagicInfo) &&
-         Resolve(library, "GetMagicName", &signatures.getMagicName) &&
-         Resolve(library, "GetMagickInfo", &signatures.getMagickInfo) &&
-         Resolve(library, "GetImageDecoder", &signatures.getImageDecoder);
+         ResolveFunction(library, "AcquireExceptionInfo", &signatures.acquireException) &&
+         ResolveFunction(library, "DestroyExceptionInfo", &signatures.destroyException) &&
+         ResolveFunction(library, "GetMagicInfo", &signatures.getMagicInfo) &&
+         ResolveFunction(library, "GetMagicName", &signatures.getMagicName) &&
+         ResolveFunction(library, "GetMagickInfo", &signatures.getMagickInfo) &&
+         ResolveFunction(library, "GetImageDecoder", &signatures.getImageDecoder);
 }
 
 }  // namespace
@@ -41,10 +34,7 @@ bool ResolveFrom(HMODULE library) {
 void ResolveFormatSignatures() {
   // The library that holds the wand functions, then the core libraries of
   // installations that ship the core apart (older and newer names).
-  HMODULE wandLibrary = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&NewMagickWand), &wandLibrary);
-  signaturesResolved = ResolveFrom(wandLibrary) ||
+  signaturesResolved = ResolveFrom(WandLibrary()) ||
                        ResolveFrom(GetModuleHandleW(WIDE("CORE_RL_magick_.dll"))) ||
                        ResolveFrom(GetModuleHandleW(WIDE("CORE_RL_MagickCore_.dll")));
 }

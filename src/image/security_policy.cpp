@@ -1,6 +1,7 @@
 #include "image/security_policy.h"
 
 #include "image/magick_wand.h"
+#include "image/wand_library.h"
 
 namespace {
 
@@ -82,10 +83,13 @@ const char kPolicy32[] =
 }  // namespace
 
 bool ApplySecurityPolicy() {
+  // Reached by name: an older library without the call still loads the
+  // module, and its own policy file must then hold the line.
+  MagickBooleanType (*setSecurityPolicy)(MagickWand*, const char*) = nullptr;
+  if (!ResolveFunction(WandLibrary(), "MagickSetSecurityPolicy", &setSecurityPolicy)) return false;
   MagickWand* wand = NewMagickWand();
   if (wand == nullptr) return false;
-  MagickBooleanType applied =
-      MagickSetSecurityPolicy(wand, sizeof(void*) == 4 ? kPolicy32 : kPolicy64);
+  MagickBooleanType applied = setSecurityPolicy(wand, sizeof(void*) == 4 ? kPolicy32 : kPolicy64);
   DestroyMagickWand(wand);
   return applied != MagickFalse;
 }
