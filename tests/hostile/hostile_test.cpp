@@ -29,7 +29,7 @@ class HostileTest : public ModuleTest {
     ModuleTest::SetUp();
     folder = ScratchFolder();
     victim = folder + "/victim.png";
-    std::filesystem::copy_file(CorpusPath("pngsuite/png/basn2c08.png"), victim);
+    WriteBytes(victim, ReadBytes(CorpusPath("pngsuite/png/basn2c08.png")));
     secret = folder + "/secret.txt";
     std::string text;
     for (int i = 0; i < 50; ++i) text += std::string(kSecret) + "\n";
