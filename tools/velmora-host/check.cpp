@@ -533,12 +533,7 @@ struct Subject {
 
 int RunCheck(const std::string& modulePath, const std::vector<std::string>& pictures, bool json) {
   PluginModule module;
-  if (!LoadModule(modulePath, &module)) return kExitFailure;
-  if (module.getPluginInfo == nullptr && module.getPluginInfoW == nullptr) {
-    HasExport(nullptr, "GetPluginInfo", modulePath);
-    UnloadPluginModule(&module);
-    return kExitFailure;
-  }
+  if (!LoadModuleWith(modulePath, &module, "GetPluginInfo")) return kExitFailure;
   std::string folder, error;
   if (!MakeScratchFolder(&folder, &error)) {
     Complain(error);

@@ -28,12 +28,7 @@ Json Formats(const std::vector<std::string>& slots) {
 
 int RunInfo(const std::string& modulePath, bool json) {
   PluginModule module;
-  if (!LoadModule(modulePath, &module)) return kExitFailure;
-  if (module.getPluginInfo == nullptr && module.getPluginInfoW == nullptr) {
-    HasExport(nullptr, "GetPluginInfo", modulePath);
-    UnloadPluginModule(&module);
-    return kExitFailure;
-  }
+  if (!LoadModuleWith(modulePath, &module, "GetPluginInfo")) return kExitFailure;
   std::vector<ExportEntry> exports = ExportsOf(module);
   bool hasAnsi = module.getPluginInfo != nullptr;
   bool hasWide = module.getPluginInfoW != nullptr;

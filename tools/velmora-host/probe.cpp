@@ -42,12 +42,7 @@ const char* Verdict(const std::vector<int32_t>& answers) {
 
 int RunProbe(const std::string& modulePath, const std::vector<std::string>& files, bool json) {
   PluginModule module;
-  if (!LoadModule(modulePath, &module)) return kExitFailure;
-  if (module.isSupported == nullptr && module.isSupportedW == nullptr) {
-    HasExport(nullptr, "IsSupported", modulePath);
-    UnloadPluginModule(&module);
-    return kExitFailure;
-  }
+  if (!LoadModuleWith(modulePath, &module, "IsSupported")) return kExitFailure;
   int status = kExitSuccess;
   Json out = Json::array();
   for (const std::string& path : files) {

@@ -28,6 +28,17 @@ bool HasExport(const void* function, const char* name, const std::string& module
   return false;
 }
 
+bool LoadModuleWith(const std::string& path, PluginModule* module, const char* exportName) {
+  if (!LoadModule(path, module)) return false;
+  if (FindExport(*module, exportName) != nullptr ||
+      FindExport(*module, (std::string(exportName) + "W").c_str()) != nullptr) {
+    return true;
+  }
+  HasExport(nullptr, exportName, path);
+  UnloadPluginModule(module);
+  return false;
+}
+
 std::vector<ExportEntry> ExportsOf(const PluginModule& module) {
   return {
       {1, "GetPluginInfoW", module.getPluginInfoW != nullptr},

@@ -22,6 +22,9 @@ void Complain(const std::string& message);
 // Both complain in one line when they answer false.
 bool LoadModule(const std::string& path, PluginModule* module);
 bool HasExport(const void* function, const char* name, const std::string& modulePath);
+// Loads the module and requires the ANSI or the wide form of an export;
+// false, with the module unloaded and a one-line error, otherwise.
+bool LoadModuleWith(const std::string& path, PluginModule* module, const char* exportName);
 
 // The ten exports by ordinal (1 to 5 the wide ones, 6 to 10 the ANSI ones).
 struct ExportEntry {
