@@ -14,6 +14,7 @@ struct SignatureFunctions {
   const char* (*getMagicName)(const MagicInfo*);
   const MagickInfo* (*getMagickInfo)(const char*, ExceptionInfo*);
   DecodeImageHandler* (*getImageDecoder)(const MagickInfo*);
+  MagickBooleanType (*isRightsAuthorized)(const PolicyDomain, const PolicyRights, const char*);
 };
 
 SignatureFunctions signatures;
@@ -26,7 +27,8 @@ bool ResolveFrom(HMODULE library) {
          ResolveFunction(library, "GetMagicInfo", &signatures.getMagicInfo) &&
          ResolveFunction(library, "GetMagicName", &signatures.getMagicName) &&
          ResolveFunction(library, "GetMagickInfo", &signatures.getMagickInfo) &&
-         ResolveFunction(library, "GetImageDecoder", &signatures.getImageDecoder);
+         ResolveFunction(library, "GetImageDecoder", &signatures.getImageDecoder) &&
+         ResolveFunction(library, "IsRightsAuthorized", &signatures.isRightsAuthorized);
 }
 
 }  // namespace
@@ -49,7 +51,9 @@ bool SignatureNamesDecodableFormat(const void* data, size_t length) {
   const char* name = magic != nullptr ? signatures.getMagicName(magic) : nullptr;
   if (name != nullptr) {
     const MagickInfo* format = signatures.getMagickInfo(name, exception);
-    decodable = format != nullptr && signatures.getImageDecoder(format) != nullptr;
+    // A format that the security policy refuses is no format we read.
+    decodable = format != nullptr && signatures.getImageDecoder(format) != nullptr &&
+                signatures.isRightsAuthorized(CoderPolicyDomain, ReadPolicyRights, name) != MagickFalse;
   }
   signatures.destroyException(exception);
   return decodable;

@@ -104,12 +104,16 @@ TEST_F(HostileTest, UrlsAreNeverFetched) {
   EXPECT_FALSE(listener.ConnectionArrived());
 }
 
-TEST_F(HostileTest, PostScriptIsRefused) {
+TEST_F(HostileTest, PostScriptAndSvgAreRefused) {
   const std::string postScript =
       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 64 64\nnewpath 0 0 moveto 64 64 lineto stroke\nshowpage\n";
-  for (const std::string& content : {postScript, "%PDF-1.4\n" + std::string(3000, ' ') + "\n%%EOF\n"}) {
-    Dib dib = DecodeMemory(module, std::vector<unsigned char>(content.begin(), content.end()));
-    EXPECT_EQ(dib.result, kResultFileReadError);
+  for (const std::string& content : {postScript, "%PDF-1.4\n" + std::string(3000, ' ') + "\n%%EOF\n",
+                                      Svg("ephemeral:" + victim)}) {
+    std::vector<unsigned char> bytes(content.begin(), content.end());
+    EXPECT_EQ(DecodeMemory(module, bytes).result, kResultFileReadError);
+    // Nor does the acceptance check claim what decoding refuses.
+    bytes.resize(std::max<size_t>(bytes.size(), 2048), ' ');
+    EXPECT_EQ(module.isSupported(nullptr, reinterpret_cast<UINT_PTR>(bytes.data())), 0);
   }
 }
 
