@@ -115,16 +115,19 @@ TEST_F(PluginInfoTest, LastWideUnitIsAlwaysZero) {
 }
 
 TEST_F(PluginInfoTest, AnsiCountsBytesWideCountsUnits) {
-  // "é" is two bytes in the ANSI code page of this test (UTF-8 natively,
-  // code page 1252 would make it one; see the Wine run).
+  // "\xC3\xA9" is "é" in UTF-8, the native ANSI code page: 2 bytes, 1 unit.
+  // Code page 1252 reads the same bytes as two characters (the Wine run has
+  // its own single-byte case).
   WriteText(config, "filter=*.caf\xC3\xA9\r\n");
   int32_t ansiLength, wideLength;
-  std::string ansi = Ansi(2, 80, &ansiLength);
+  EXPECT_EQ(Ansi(2, 80, &ansiLength), "*.caf\xC3\xA9");
+  EXPECT_EQ(ansiLength, 7);
   std::basic_string<WCHAR> wide = WideAnswer(2, 80, &wideLength);
-  EXPECT_EQ(ansiLength, static_cast<int32_t>(ansi.size()));
+  EXPECT_EQ(wide, Wide("*.caf\xC3\xA9"));
   EXPECT_EQ(wideLength, static_cast<int32_t>(wide.size()));
-  EXPECT_EQ(ansi, "*.caf\xC3\xA9");
-  if (ansiLength == 7) EXPECT_EQ(wide, Wide("*.caf\xC3\xA9"));
+#if !defined(_WIN32)
+  EXPECT_EQ(wideLength, 6);
+#endif
 }
 
 }  // namespace
