@@ -2,9 +2,24 @@
 
 #include <string.h>
 
-#include "plugin/module_state.h"
+#include <atomic>
+
+#include "platform/exclusive_lock.h"
+#include "platform/module_handle.h"
 
 namespace {
+
+// Slot 2 of the information query from load on, until a file supplies a value.
+constexpr const char* defaultFilter = "*.*";
+
+// velmora.cfg's text and 256 zero bytes, on the process heap until unload;
+// null until a configuration file has been read. Published only once
+// extensionFilter points into it, so a caller that sees it set sees the filter.
+std::atomic<char*> configText{nullptr};
+
+// The filter in force. Atomic: a file created while a host runs may be loaded
+// by one thread as another reads the filter.
+std::atomic<const char*> extensionFilter{defaultFilter};
 
 // Covers the test of configText and the load, for hosts that call from
 // several threads.
@@ -32,7 +47,7 @@ bool AppendPath(WCHAR* path, size_t* used, const WCHAR* text) {
 // per-user folder takes; false when the module's path filled its buffer, so
 // that no file of a cut name is ever looked for.
 bool ModuleCandidate(WCHAR* candidate, const WCHAR** nameTail) {
-  DWORD length = GetModuleFileNameW(moduleState.moduleHandle, candidate, MAX_PATH);
+  DWORD length = GetModuleFileNameW(ModuleHandle(), candidate, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
   size_t dot = length;
   for (size_t i = 0; i < length; ++i) {
@@ -91,22 +106,18 @@ void ResolveConfigPath(WCHAR* configPath) {
   memcpy(configPath, chosen, (WideLength(chosen) + 1) * sizeof(WCHAR));
 }
 
+namespace {
+
+// Reads the file unless one has been read; the caller holds configLock.
 void LoadConfig() {
-  AcquireSRWLockExclusive(&configLock);
-  if (moduleState.configText.load(std::memory_order_acquire) != nullptr) {
-    ReleaseSRWLockExclusive(&configLock);
-    return;
-  }
+  if (configText.load(std::memory_order_acquire) != nullptr) return;
   WCHAR configPath[MAX_PATH];
   ResolveConfigPath(configPath);
   HANDLE file = configPath[0] == 0
                     ? INVALID_HANDLE_VALUE
                     : CreateFileW(configPath, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    ReleaseSRWLockExclusive(&configLock);
-    return;
-  }
+  if (file == INVALID_HANDLE_VALUE) return;
   // A file whose size can't be taken, or whose size and the 256 zero bytes
   // don't fit in 32 bits, is treated as unreadable: closed, nothing loaded,
   // looked for again next time.
@@ -118,7 +129,6 @@ void LoadConfig() {
   }
   if (text == nullptr) {
     CloseHandle(file);
-    ReleaseSRWLockExclusive(&configLock);
     return;
   }
   // A failed read reports no bytes, and the text then counts as empty.
@@ -128,12 +138,23 @@ void LoadConfig() {
   if (bytesRead > size) bytesRead = size;
   memset(text + bytesRead, 0, kTailBytes);
 
-  if (const char* value = CutFilterValue(text)) SetExtensionFilter(value);
-  moduleState.configText.store(text, std::memory_order_release);
-  ReleaseSRWLockExclusive(&configLock);
+  if (const char* value = CutFilterValue(text)) extensionFilter.store(value, std::memory_order_release);
+  configText.store(text, std::memory_order_release);
 }
 
+}  // namespace
+
+bool EnsureConfigLoaded() {
+  if (configText.load(std::memory_order_acquire) == nullptr) {
+    ExclusiveLock hold(&configLock);
+    LoadConfig();
+  }
+  return configText.load(std::memory_order_acquire) != nullptr;
+}
+
+const char* CurrentExtensionFilter() { return extensionFilter.load(std::memory_order_acquire); }
+
 void ReleaseConfig() {
-  char* text = moduleState.configText.exchange(nullptr);
+  char* text = configText.exchange(nullptr);
   if (text != nullptr) HeapFree(GetProcessHeap(), 0, text);
 }

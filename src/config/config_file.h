@@ -1,8 +1,22 @@
 // velmora.cfg: found in "%APPDATA%\QUINDA" or beside the module, read once,
-// and kept until unload; its value becomes slot 2, the extension filter.
+// and kept until unload; its value becomes the extension filter, slot 2 of
+// the information query. The configuration's state lives here alone: callers
+// ask for it through these functions.
 #pragma once
 
 #include "platform/platform.h"
+
+// Reads the configuration file unless one has been read, and answers whether
+// one has. Until a file has been opened, every call looks for it again; once
+// one has, the file is never read again. Any number of threads may call it.
+bool EnsureConfigLoaded();
+
+// The extension filter in force: "*.*" until a configuration file supplies a
+// value, then that value, inside the configuration's text.
+const char* CurrentExtensionFilter();
+
+// At unload: gives back the configuration's text.
+void ReleaseConfig();
 
 // Chooses the configuration file's path into configPath (MAX_PATH units):
 // the per-user file when anything of its name exists, otherwise the file
@@ -14,10 +28,3 @@ void ResolveConfigPath(WCHAR* configPath);
 // and is cut in place at the first carriage return (a line feed is part of
 // it). Null when the text has no "=".
 char* CutFilterValue(char* text);
-
-// Reads the configuration file unless one has been read. Until a file has
-// been opened, every call looks for it again.
-void LoadConfig();
-
-// At unload: gives back the configuration text.
-void ReleaseConfig();

@@ -8,7 +8,6 @@
 #include "image/format_signature.h"
 #include "image/image_library.h"
 #include "image/magick_wand.h"
-#include "plugin/module_state.h"
 #include "plugin/plugin_api.h"
 
 namespace {
@@ -16,12 +15,6 @@ namespace {
 const DWORD kProbeLength = 2048;
 // Values below this are open handles; anything else is an address.
 const UINT_PTR kFirstAddress = 0x10000;
-
-// True when a configuration file is loaded, loading it if it has not been.
-bool ConfigLoaded() {
-  if (moduleState.configText.load(std::memory_order_acquire) == nullptr) LoadConfig();
-  return moduleState.configText.load(std::memory_order_acquire) != nullptr;
-}
 
 int32_t ProbeHeader(UINT_PTR headerSource) {
   // Zero where the read left bytes unfilled: no stack contents reach the library.
@@ -50,7 +43,7 @@ int32_t ProbeHeader(UINT_PTR headerSource) {
 }  // namespace
 
 extern "C" int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSource) {
-  if (fileName != nullptr && ConfigLoaded() &&
+  if (fileName != nullptr && EnsureConfigLoaded() &&
       !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
     return 0;
   }
@@ -60,7 +53,7 @@ extern "C" int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSou
 // The ANSI name is filtered here, never converted: the probe is asked with a
 // null name, so it neither filters again nor looks for the configuration.
 extern "C" int32_t WINAPI IsSupported(const char* fileName, UINT_PTR headerSource) {
-  if (fileName != nullptr && ConfigLoaded() &&
+  if (fileName != nullptr && EnsureConfigLoaded() &&
       !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
     return 0;
   }

@@ -2,10 +2,26 @@
 #include <string.h>
 
 #include "config/config_file.h"
-#include "plugin/module_state.h"
 #include "plugin/plugin_api.h"
 
 namespace {
+
+enum PluginInfoSlot {
+  kApiVersionSlot = 0,
+  kPluginNameSlot = 1,
+  kExtensionFilterSlot = 2,
+  kFormatNameSlot = 3,
+  kPluginInfoSlots = 4,
+};
+
+// The information texts. The name is 48 bytes, well inside the 80 that the
+// wide query reads. Slot 2, the extension filter, is the configuration's.
+const char* const PluginInfoTable[kPluginInfoSlots] = {
+    "00IN",
+    "ImageMagick DLL Plug-in Version 1.0 2026 velmora",
+    nullptr,
+    "ImageMagick",
+};
 
 // The wide query reads every slot through a buffer of this many bytes.
 const int32_t kConversionBytes = 80;
@@ -21,7 +37,7 @@ extern "C" int32_t WINAPI GetPluginInfo(int32_t index, char* buffer, int32_t buf
   }
   const char* text;
   if (index == kExtensionFilterSlot) {
-    if (moduleState.configText.load(std::memory_order_acquire) == nullptr) LoadConfig();
+    EnsureConfigLoaded();
     text = CurrentExtensionFilter();
   } else {
     text = PluginInfoTable[index];
