@@ -6,13 +6,14 @@
 
 #include "platform/exclusive_lock.h"
 #include "platform/module_handle.h"
+#include "platform/whole_file.h"
 
 namespace {
 
 // Slot 2 of the information query from load on, until a file supplies a value.
 constexpr const char* defaultFilter = "*.*";
 
-// velmora.cfg's text and 256 zero bytes, on the process heap until unload;
+// velmora.cfg's text and its zero tail, on the process heap until unload;
 // null until a configuration file has been read. Published only once
 // extensionFilter points into it, so a caller that sees it set sees the filter.
 std::atomic<char*> configText{nullptr};
@@ -24,8 +25,6 @@ std::atomic<const char*> extensionFilter{defaultFilter};
 // Covers the test of configText and the load, for hosts that call from
 // several threads.
 SRWLOCK configLock = SRWLOCK_INIT;
-
-const DWORD kTailBytes = 256;
 
 size_t WideLength(const WCHAR* text) {
   size_t length = 0;
@@ -113,33 +112,18 @@ void LoadConfig() {
   if (configText.load(std::memory_order_acquire) != nullptr) return;
   WCHAR configPath[MAX_PATH];
   ResolveConfigPath(configPath);
-  HANDLE file = configPath[0] == 0
-                    ? INVALID_HANDLE_VALUE
-                    : CreateFileW(configPath, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  // A file whose size can't be taken, or whose size and the 256 zero bytes
-  // don't fit in 32 bits, is treated as unreadable: closed, nothing loaded,
-  // looked for again next time.
-  DWORD sizeHigh = 0;
-  DWORD size = GetFileSize(file, &sizeHigh);
-  char* text = nullptr;
-  if (sizeHigh == 0 && size <= 0xFFFFFFFFu - kTailBytes) {
-    text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, size + kTailBytes));
-  }
-  if (text == nullptr) {
-    CloseHandle(file);
-    return;
-  }
-  // A failed read reports no bytes, and the text then counts as empty.
+  if (configPath[0] == 0) return;
+  unsigned char* text = nullptr;
   DWORD bytesRead = 0;
-  ReadFile(file, text, size, &bytesRead, nullptr);
-  CloseHandle(file);
-  if (bytesRead > size) bytesRead = size;
-  memset(text + bytesRead, 0, kTailBytes);
-
-  if (const char* value = CutFilterValue(text)) extensionFilter.store(value, std::memory_order_release);
-  configText.store(text, std::memory_order_release);
+  // Sharing allows reading only: a file another program is writing counts as
+  // absent. So does a file too large for its tail, looked for again next
+  // time. A failed read reports no bytes: the text is empty and counts as read.
+  WholeFileOutcome outcome = ReadWholeFile(configPath, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, &text,
+                                           &bytesRead);
+  if (outcome != kWholeFileRead && outcome != kWholeFileReadFailed) return;
+  char* textBytes = reinterpret_cast<char*>(text);
+  if (const char* value = CutFilterValue(textBytes)) extensionFilter.store(value, std::memory_order_release);
+  configText.store(textBytes, std::memory_order_release);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include "image/image_library.h"
 #include "image/magick_wand.h"
+#include "platform/whole_file.h"
 #include "plugin/plugin_api.h"
 
 namespace {
 
-const DWORD kTailBytes = 256;     // zero bytes after a file's contents
 const size_t kFileHeaderSize = 14;  // the BMP file header, which no host gets
 
 // Stands for a handle variable that ConvertToDib has not stored into.
@@ -29,10 +29,23 @@ HLOCAL NewBlock(const unsigned char* bytes, size_t size) {
   return block;
 }
 
+// Gives the wand back to the library on every path out of ConvertToDib.
+struct WandGuard {
+  explicit WandGuard(MagickWand* wand) : wand(wand) {}
+  ~WandGuard() {
+    if (wand != nullptr) DestroyMagickWand(wand);
+  }
+  WandGuard(const WandGuard&) = delete;
+  WandGuard& operator=(const WandGuard&) = delete;
+
+  MagickWand* wand;
+};
+
 ResultCode ConvertToDib(const void* data, uint32_t dataSize, HLOCAL* bitmapInfoOut,
                         HLOCAL* bitsOut) {
   EnsureImageLibrary();
-  MagickWand* wand = NewMagickWand();
+  WandGuard guard(NewMagickWand());
+  MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
   // A multi-image file leaves the wand at its last image; the host wants the
   // first (the first frame, the merged picture of a layered file, page one).
@@ -40,20 +53,13 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, HLOCAL* bitmapInfoO
   // usable picture (a size over the limits, for one): that is a failed read.
   if (MagickReadImageBlob(wand, data, dataSize) == MagickFalse ||
       MagickGetExceptionType(wand) >= ErrorException) {
-    DestroyMagickWand(wand);
     return kResultFileReadError;
   }
   MagickResetIterator(wand);
-  if (MagickSetFormat(wand, "BMP") == MagickFalse) {
-    DestroyMagickWand(wand);
-    return kResultFileReadError;
-  }
+  if (MagickSetFormat(wand, "BMP") == MagickFalse) return kResultFileReadError;
   size_t blobLength = 0;
   unsigned char* blob = MagickGetImageBlob(wand, &blobLength);
-  if (blob == nullptr) {
-    DestroyMagickWand(wand);
-    return kResultBrokenData;
-  }
+  if (blob == nullptr) return kResultBrokenData;
   ResultCode result = kResultBrokenData;
   size_t pixelOffset = blobLength >= kFileHeaderSize ? LittleEndian32(blob + 10) : 0;
   if (pixelOffset >= kFileHeaderSize && pixelOffset <= blobLength) {
@@ -66,37 +72,27 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, HLOCAL* bitmapInfoO
     }
   }
   MagickRelinquishMemory(blob);
-  DestroyMagickWand(wand);
   return result;
 }
 
-// The contents of a file in a process-heap buffer with 256 zero bytes after
+// The contents of a file in a process-heap buffer with the zero tail after
 // them; the file is closed before decoding starts.
-ResultCode ReadWholeFile(const WCHAR* fileName, unsigned char** buffer, DWORD* bytesRead) {
-  HANDLE file = CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kResultFileReadError;
-  // A file of 4 GiB or more, and a failed size query, count as 2^32 - 1 bytes.
-  DWORD sizeHigh = 0;
-  DWORD size = GetFileSize(file, &sizeHigh);
-  if (sizeHigh != 0) size = 0xFFFFFFFFu;
-  // The buffer's size is a 32-bit count that never wraps.
-  if (size > 0xFFFFFFFFu - kTailBytes ||
-      (*buffer = static_cast<unsigned char*>(HeapAlloc(GetProcessHeap(), 0, size + kTailBytes))) ==
-          nullptr) {
-    CloseHandle(file);
-    return kResultOutOfMemory;
+ResultCode ReadPictureFile(const WCHAR* fileName, unsigned char** buffer, DWORD* bytesRead) {
+  switch (ReadWholeFile(fileName, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_SEQUENTIAL_SCAN,
+                        buffer, bytesRead)) {
+    case kWholeFileRead:
+      return kResultSuccess;
+    case kWholeFileReadFailed:
+      HeapFree(GetProcessHeap(), 0, *buffer);
+      *buffer = nullptr;
+      return kResultFileReadError;
+    case kWholeFileNotOpened:
+      return kResultFileReadError;
+    case kWholeFileTooLarge:  // a file of 4 GiB or more, or one whose size can't be taken
+    case kWholeFileNoMemory:
+      break;
   }
-  BOOL read = ReadFile(file, *buffer, size, bytesRead, nullptr);
-  CloseHandle(file);
-  if (!read) {
-    HeapFree(GetProcessHeap(), 0, *buffer);
-    *buffer = nullptr;
-    return kResultFileReadError;
-  }
-  if (*bytesRead > size) *bytesRead = size;
-  memset(*buffer + *bytesRead, 0, kTailBytes);
-  return kResultSuccess;
+  return kResultOutOfMemory;
 }
 
 }  // namespace
@@ -114,7 +110,7 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
   if (inputKind == kInputFile) {
     DWORD bytesRead = 0;
     ResultCode readResult =
-        ReadWholeFile(static_cast<const WCHAR*>(source), &workBuffer, &bytesRead);
+        ReadPictureFile(static_cast<const WCHAR*>(source), &workBuffer, &bytesRead);
     if (readResult != kResultSuccess) return readResult;
     data = workBuffer;
     dataSize = bytesRead;

@@ -1,15 +1,14 @@
-// The configuration text as LoadConfig holds it: the file's bytes and 256
-// zero bytes, cut in place; then the value (or the default) as the filter.
+// The configuration text as LoadConfig holds it: the file's bytes and the
+// zero tail, cut in place; then the value (or the default) as the filter.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "config/config_file.h"
 #include "config/extension_filter.h"
+#include "platform/whole_file.h"
 
 namespace {
-
-const size_t kTailBytes = 256;
 
 const char* const kNames[] = {"picture.jpg", "PICTURE.PNG", "no extension", "archive.tar.gz",
                               ".hidden",     "trailing.",   "a.b.c.webp",   "dir.d\\file"};
@@ -24,14 +23,14 @@ const WCHAR* const kWideNames[] = {kWidePicture, kWideLatin, kWideBeyondLatin, k
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly the file's size and the tail, so ASan sees any read past it.
-  char* text = static_cast<char*>(malloc(size + kTailBytes));
+  char* text = static_cast<char*>(malloc(size + kZeroTailBytes));
   if (text == nullptr) return 0;
   if (size != 0) memcpy(text, data, size);
-  memset(text + size, 0, kTailBytes);
+  memset(text + size, 0, kZeroTailBytes);
 
   const char* value = CutFilterValue(text);
   const char* filter = value != nullptr ? value : "*.*";
-  if (value != nullptr && (value < text || value >= text + size + kTailBytes)) abort();
+  if (value != nullptr && (value < text || value >= text + size + kZeroTailBytes)) abort();
   for (const char* name : kNames) {
     // An ASCII name gives the same answer in both forms.
     WCHAR wide[32];

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/utf_text.h"
+
 void Complain(const std::string& message) {
   fflush(stdout);
   fprintf(stderr, "velmora-host: %s\n", message.c_str());
@@ -56,56 +58,25 @@ std::vector<ExportEntry> ExportsOf(const PluginModule& module) {
 
 std::basic_string<WCHAR> Utf16FromUtf8(const std::string& text) {
   std::basic_string<WCHAR> units;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid || code > 0x10FFFF) {
-      code = 0xFFFD;
-      length = 1;
-    }
-    if (code >= 0x10000) {
-      units.push_back(static_cast<WCHAR>(0xD800 + ((code - 0x10000) >> 10)));
-      units.push_back(static_cast<WCHAR>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<WCHAR>(code));
-    }
-    i += length;
+    char32_t code;
+    i += DecodeUtf8(bytes + i, text.size() - i, &code);
+    uint16_t pair[2];
+    size_t count = EncodeUtf16(code, pair);
+    for (size_t k = 0; k < count; ++k) units.push_back(static_cast<WCHAR>(pair[k]));
   }
   return units;
 }
 
 std::string Utf8FromUtf16(const WCHAR* text, size_t length) {
   std::string bytes;
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t code = static_cast<uint16_t>(text[i]);
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < length && static_cast<uint16_t>(text[i + 1]) >= 0xDC00 &&
-        static_cast<uint16_t>(text[i + 1]) < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<uint16_t>(text[++i]) - 0xDC00);
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;
-    }
-    if (code < 0x80) {
-      bytes += static_cast<char>(code);
-    } else if (code < 0x800) {
-      bytes += static_cast<char>(0xC0 | (code >> 6));
-      bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      bytes += static_cast<char>(0xE0 | (code >> 12));
-      bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      bytes += static_cast<char>(0xF0 | (code >> 18));
-      bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      bytes += static_cast<char>(0x80 | (code & 0x3F));
-    }
+  for (size_t i = 0; i < length;) {
+    char32_t code;
+    i += DecodeUtf16(static_cast<uint16_t>(text[i]), i + 1 < length ? static_cast<uint16_t>(text[i + 1]) : 0,
+                     &code);
+    char sequence[4];
+    bytes.append(sequence, EncodeUtf8(code, sequence));
   }
   return bytes;
 }

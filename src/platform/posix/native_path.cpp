@@ -1,32 +1,17 @@
 #include "platform/posix/native_path.h"
 
+#include "platform/utf_text.h"
+
 std::string NativePath(LPCWSTR path) {
   std::string result;
-  for (size_t i = 0; path[i] != 0; ++i) {
-    uint32_t unit = path[i];
-    uint32_t code = unit;
-    if (unit >= 0xD800 && unit < 0xDC00 && path[i + 1] >= 0xDC00 && path[i + 1] < 0xE000) {
-      code = 0x10000 + ((unit - 0xD800) << 10) + (path[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      code = 0xFFFD;  // a lone surrogate names no file
-    }
+  // The terminator stands as the unit after the last one.
+  for (size_t i = 0; path[i] != 0;) {
+    char32_t code;
+    // A lone surrogate names no file: it becomes U+FFFD.
+    i += DecodeUtf16(path[i], path[i + 1], &code);
     if (code == '\\') code = '/';
-    if (code < 0x80) {
-      result += static_cast<char>(code);
-    } else if (code < 0x800) {
-      result += static_cast<char>(0xC0 | (code >> 6));
-      result += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      result += static_cast<char>(0xE0 | (code >> 12));
-      result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      result += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      result += static_cast<char>(0xF0 | (code >> 18));
-      result += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      result += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      result += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    char bytes[4];
+    result.append(bytes, EncodeUtf8(code, bytes));
   }
   return result;
 }
