@@ -1,5 +1,8 @@
 // Loading starts nothing; unloading shuts the library down exactly when it
-// was started, once.
+// was started, once. The module's platform layer names a library by any
+// handle it hands out.
+#include <filesystem>
+
 #include "faults/boundary.h"
 #include "support/test_host.h"
 
@@ -47,6 +50,36 @@ TEST_F(LifecycleTest, FixedRepliesStartNothing) {
   EXPECT_EQ(Calls(kWandGenesis), 0);
   EXPECT_EQ(Calls(kWandTerminus), 0);
   EXPECT_EQ(Calls(kCreateFile), 0);
+}
+
+TEST_F(LifecycleTest, ModuleFileNameServesEveryHandleTheLayerHandsOut) {
+  Load();
+  auto getModuleHandle = reinterpret_cast<HMODULE (*)(LPCWSTR)>(FindExport(module, "GetModuleHandleW"));
+  auto getModuleHandleEx =
+      reinterpret_cast<BOOL (*)(DWORD, LPCWSTR, HMODULE*)>(FindExport(module, "GetModuleHandleExW"));
+  auto getModuleFileName =
+      reinterpret_cast<DWORD (*)(HMODULE, LPWSTR, DWORD)>(FindExport(module, "GetModuleFileNameW"));
+  ASSERT_NE(getModuleHandle, nullptr);
+  ASSERT_NE(getModuleHandleEx, nullptr);
+  ASSERT_NE(getModuleFileName, nullptr);
+
+  std::string path = std::filesystem::canonical(ModulePath()).string();
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  HMODULE byName = getModuleHandle(Wide(ModulePath()).c_str());
+  HMODULE byAddress = nullptr;
+  ASSERT_TRUE(getModuleHandleEx(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                    GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(getModuleFileName), &byAddress));
+  for (HMODULE handle : {byName, byAddress}) {
+    ASSERT_NE(handle, nullptr);
+    WCHAR name[4096];
+    DWORD length = getModuleFileName(handle, name, 4096);
+    EXPECT_EQ(std::basic_string<WCHAR>(name, length), Wide(path));
+  }
+  // No handle, no module: the program has no name here.
+  WCHAR name[16];
+  EXPECT_EQ(getModuleFileName(nullptr, name, 16), 0u);
+  UnloadPluginModule(&module);
 }
 
 }  // namespace

@@ -85,7 +85,6 @@ extern "C" DWORD GetFileAttributesW(LPCWSTR fileName) {
   std::string path = NativePath(fileName);
   struct stat status;
   if (path.empty() || stat(path.c_str(), &status) != 0) return INVALID_FILE_ATTRIBUTES;
-  if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  if (access(path.c_str(), W_OK) != 0 && errno == EACCES) return FILE_ATTRIBUTE_READONLY;
-  return FILE_ATTRIBUTE_NORMAL;
+  // The plug-in asks only whether something of the name exists.
+  return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }

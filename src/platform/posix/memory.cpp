@@ -7,7 +7,8 @@
 
 namespace {
 
-// Any non-null value stands for the one process heap.
+// Its address is the one process heap's handle; the heap functions refuse
+// every other.
 char processHeap;
 
 void* Allocate(SIZE_T bytes, bool zeroed) {

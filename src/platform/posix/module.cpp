@@ -2,8 +2,8 @@
 // call DllMain as the Windows loader would.
 #include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "platform/posix/native_path.h"
 
@@ -22,23 +22,28 @@ __attribute__((destructor)) void OnModuleUnload() {
   DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr);
 }
 
+// Both kinds of handle that this layer hands out: the module's own, an
+// address inside it, and a library's loader handle. Empty for any other.
 std::string ModulePath(HMODULE module) {
-  char resolved[PATH_MAX];
-  if (module == nullptr) {
-    ssize_t length = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
-    if (length < 0) return std::string();
-    return std::string(resolved, static_cast<size_t>(length));
+  const char* name = nullptr;
+  if (module == ThisModule()) {
+    Dl_info info;
+    if (dladdr(&moduleAnchor, &info) != 0) name = info.dli_fname;
+  } else if (module != nullptr) {
+    struct link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr) name = map->l_name;
   }
-  Dl_info info;
-  if (dladdr(module, &info) == 0 || info.dli_fname == nullptr) return std::string();
-  if (realpath(info.dli_fname, resolved) == nullptr) return info.dli_fname;
+  if (name == nullptr || name[0] == 0) return std::string();
+  char resolved[PATH_MAX];
+  if (realpath(name, resolved) == nullptr) return name;
   return resolved;
 }
 
 }  // namespace
 
 // As on Windows: a path too long for the buffer is cut to size - 1 units and
-// terminated, and the answer is then size.
+// terminated, and the answer is then size. A handle that names no module
+// here, the null one (the program, on Windows) too, answers 0.
 extern "C" DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   std::u16string path = WindowsPath(ModulePath(module).c_str());
   if (size == 0 || fileName == nullptr) return 0;
@@ -48,10 +53,11 @@ extern "C" DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size)
   return path.size() < size ? static_cast<DWORD>(count) : size;
 }
 
+// Only a library by name (the plug-in never asks for the program's handle
+// with a null name), and only one already loaded; the loader's count is
+// given straight back, as Windows does not count this handle either.
 extern "C" HMODULE GetModuleHandleW(LPCWSTR moduleName) {
-  if (moduleName == nullptr) return dlopen(nullptr, RTLD_LAZY);
-  // Only a library already loaded; the loader's count is given straight back,
-  // as Windows does not count this handle either.
+  if (moduleName == nullptr) return nullptr;
   void* library = dlopen(NativePath(moduleName).c_str(), RTLD_LAZY | RTLD_NOLOAD);
   if (library != nullptr) dlclose(library);
   return library;

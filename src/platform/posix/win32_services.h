@@ -13,8 +13,11 @@
 // - heap and local memory come from the C heap, so a host frees the output
 //   blocks with free();
 // - DllMain is called from the module's load and unload hooks;
-// - a loaded library's handle is its loader handle: GetProcAddress finds a
-//   function in the library or in the libraries it depends on.
+// - an HMODULE is one of two kinds: the module's own handle, which DllMain
+//   receives, is an address inside the module; a library's handle from
+//   GetModuleHandleW or GetModuleHandleExW is its loader handle.
+//   GetModuleFileNameW serves both; GetProcAddress serves loader handles and
+//   finds a function in the library or in the libraries it depends on.
 #pragma once
 
 #include <pthread.h>
@@ -54,7 +57,6 @@ typedef long (*LPTOP_LEVEL_EXCEPTION_FILTER)(void* exceptionPointers);
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
 #define OPEN_EXISTING 3u
-#define FILE_ATTRIBUTE_READONLY 0x00000001u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
@@ -71,8 +73,6 @@ typedef long (*LPTOP_LEVEL_EXCEPTION_FILTER)(void* exceptionPointers);
 
 #define DLL_PROCESS_DETACH 0u
 #define DLL_PROCESS_ATTACH 1u
-#define DLL_THREAD_ATTACH 2u
-#define DLL_THREAD_DETACH 3u
 
 typedef struct SRWLOCK {
   pthread_mutex_t mutex;
