@@ -9,8 +9,6 @@
 
 namespace {
 
-HLOCAL HostValue() { return reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A50)); }
-
 enum Holds { kHostValue, kNull, kBlock };
 
 struct FailureRow {

@@ -12,7 +12,7 @@ class FirstCallRaceTest : public ModuleTest {};
 
 TEST_F(FirstCallRaceTest, ConfigurationReadOnceLibraryStartedOnce) {
   std::string folder = ScratchFolder();
-  LoadModuleAt(CopyModule(folder, "velmora" + ModulePath().substr(ModulePath().rfind('.'))));
+  LoadModuleAt(CopyModuleNamed(folder, "velmora"));
   WriteText(folder + "/velmora.cfg", "filter=*.png;*.gif\r\n");
   std::vector<unsigned char> header = ReadBytes(CorpusPath("pngsuite/png/basn2c08.png"));
   header.resize(2048);

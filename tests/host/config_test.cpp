@@ -14,11 +14,7 @@ class ConfigTest : public ModuleTest {
     folder = ScratchFolder();
     appData = folder + "/appdata";
     SetEnvironment("APPDATA", appData);
-    LoadModuleAt(CopyModule(folder + "/plugins", "velmora" + ModuleSuffix()));
-  }
-  static std::string ModuleSuffix() {
-    std::string path = ModulePath();
-    return path.substr(path.rfind('.'));
+    LoadModuleAt(CopyModuleNamed(folder + "/plugins", "velmora"));
   }
   std::string Filter() {
     char text[1024];
@@ -108,7 +104,7 @@ TEST_F(ConfigTest, FolderWhereThePerUserFileWouldBeLoadsNothing) {
 }
 
 TEST_F(ConfigTest, ModuleUnderAnotherNameLooksForItsOwnName) {
-  LoadModuleAt(CopyModule(folder + "/plugins", "viewer" + ModuleSuffix()));
+  LoadModuleAt(CopyModuleNamed(folder + "/plugins", "viewer"));
   WriteText(BesideModule(), "filter=*.velmora\r\n");
   WriteText(folder + "/plugins/viewer.cfg", "filter=*.viewer\r\n");
   EXPECT_EQ(Filter(), "*.viewer");
@@ -153,7 +149,7 @@ TEST_F(ConfigTest, PerUserPathTooLongForTheBufferIsDropped) {
 TEST_F(ConfigTest, ModulePathFillingItsBufferLooksForNoFile) {
   std::string deep = folder;
   while (deep.size() < 300) deep += "/" + std::string(50, 'd');
-  LoadModuleAt(CopyModule(deep, "velmora" + ModuleSuffix()));
+  LoadModuleAt(CopyModuleNamed(deep, "velmora"));
   WriteText(deep + "/velmora.cfg", "filter=*.deep\r\n");
   EXPECT_EQ(Filter(), "*.*");
 }

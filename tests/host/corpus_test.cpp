@@ -62,11 +62,10 @@ TEST_F(CorpusTest, GoodFilesMatchTheLibraryAndTheReference) {
     EXPECT_EQ(fromMemory.header, fromFile.header);
     EXPECT_EQ(fromMemory.pixels, fromFile.pixels);
 
-    std::vector<unsigned char> bmp = LibraryBmp(module, bytes);
-    ASSERT_GT(bmp.size(), 54u);
-    size_t offset = bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (static_cast<size_t>(bmp[13]) << 24);
-    EXPECT_EQ(fromFile.header, std::vector<unsigned char>(bmp.begin() + 14, bmp.begin() + offset));
-    EXPECT_EQ(fromFile.pixels, std::vector<unsigned char>(bmp.begin() + offset, bmp.end()));
+    LibraryBlocks library = LibraryCut(module, bytes);
+    ASSERT_FALSE(library.header.empty());
+    EXPECT_EQ(fromFile.header, library.header);
+    EXPECT_EQ(fromFile.pixels, library.pixels);
 
     std::vector<unsigned char> rgba = DibToRgba(fromFile);
     std::vector<int> expected = ExpectedRgba(png);

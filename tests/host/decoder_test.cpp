@@ -7,10 +7,6 @@
 
 namespace {
 
-// A value that no block handle can have: the host's own, which velmora must
-// leave alone when it hands nothing over.
-HLOCAL HostValue() { return reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A50)); }
-
 // Every bit of userData must come back, in either width.
 const LONG_PTR kUserData = static_cast<LONG_PTR>(sizeof(LONG_PTR) == 8 ? 0xFEDCBA9876543210ull : 0xFEDCBA98u);
 
@@ -63,7 +59,7 @@ TEST_F(DecoderTest, FileMemoryAnsiAndWideGiveTheSameDib) {
   std::string name = Picture();
   std::vector<unsigned char> bytes = ReadBytes(name);
   Dib fromFile = DecodeFile(module, name);
-  Dib fromWideName = DecodeFileW(module, name);
+  Dib fromWideName = DecodeFileW(module, Wide(name));
   Dib fromMemory = DecodeMemory(module, bytes);
   HLOCAL h = nullptr, b = nullptr;
   ResultCode wideResult = module.getPictureW(bytes.data(), static_cast<LONG_PTR>(bytes.size()),
@@ -76,11 +72,9 @@ TEST_F(DecoderTest, FileMemoryAnsiAndWideGiveTheSameDib) {
     EXPECT_EQ(other->pixels, fromFile.pixels);
   }
   // Bytes 14 on of the library's own BMP, cut at its pixel offset.
-  std::vector<unsigned char> bmp = LibraryBmp(module, bytes);
-  ASSERT_GT(bmp.size(), 54u);
-  uint32_t offset = bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (bmp[13] << 24);
-  EXPECT_EQ(fromFile.header, std::vector<unsigned char>(bmp.begin() + 14, bmp.begin() + offset));
-  EXPECT_EQ(fromFile.pixels, std::vector<unsigned char>(bmp.begin() + offset, bmp.end()));
+  LibraryBlocks library = LibraryCut(module, bytes);
+  EXPECT_EQ(fromFile.header, library.header);
+  EXPECT_EQ(fromFile.pixels, library.pixels);
 }
 
 TEST_F(DecoderTest, HigherFlagBitsAndFileLengthAreIgnored) {

@@ -11,7 +11,7 @@ class PluginInfoTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     folder = ScratchFolder();
-    LoadModuleAt(CopyModule(folder, "velmora" + ModulePath().substr(ModulePath().rfind('.'))));
+    LoadModuleAt(CopyModuleNamed(folder, "velmora"));
     config = folder + "/velmora.cfg";
   }
   // The ANSI answer in a buffer with guard bytes around it.

@@ -27,7 +27,7 @@ class ProbeTest : public ModuleTest {
   // The module in a folder of its own with this configuration beside it.
   void Configure(const std::string& content) {
     std::string folder = ScratchFolder();
-    LoadModuleAt(CopyModule(folder, "velmora" + ModulePath().substr(ModulePath().rfind('.'))));
+    LoadModuleAt(CopyModuleNamed(folder, "velmora"));
     WriteText(folder + "/velmora.cfg", content);
   }
 };

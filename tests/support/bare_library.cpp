@@ -4,6 +4,7 @@
 #  include <windows.h>
 #endif
 
+#include <gtest/gtest.h>
 #include <string.h>
 
 namespace {
@@ -53,4 +54,21 @@ std::vector<unsigned char> LibraryBmp(const PluginModule& module,
   }
   destroyWand(wand);
   return bmp;
+}
+
+LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes) {
+  std::vector<unsigned char> bmp = LibraryBmp(module, bytes);
+  LibraryBlocks blocks;
+  if (bmp.size() <= 54) {
+    ADD_FAILURE() << "the library wrote no BMP (" << bmp.size() << " bytes)";
+    return blocks;
+  }
+  size_t offset = bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (static_cast<size_t>(bmp[13]) << 24);
+  if (offset < 14 || offset > bmp.size()) {
+    ADD_FAILURE() << "the library's BMP has its pixels at " << offset << " of " << bmp.size() << " bytes";
+    return blocks;
+  }
+  blocks.header.assign(bmp.begin() + 14, bmp.begin() + offset);
+  blocks.pixels.assign(bmp.begin() + offset, bmp.end());
+  return blocks;
 }

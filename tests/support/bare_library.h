@@ -13,3 +13,12 @@
 // starts it).
 std::vector<unsigned char> LibraryBmp(const PluginModule& module,
                                       const std::vector<unsigned char>& bytes);
+
+// That BMP cut as velmora cuts it: bytes 14 up to its pixel offset for the
+// header block, the rest for the pixel block. Both empty, and the test
+// failed, when the library writes no BMP with a pixel offset inside it.
+struct LibraryBlocks {
+  std::vector<unsigned char> header;
+  std::vector<unsigned char> pixels;
+};
+LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes);

@@ -2,19 +2,6 @@
 
 namespace {
 
-uint32_t Read32(const unsigned char* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-// The value of a channel under its mask, scaled to 8 bits.
-unsigned char Channel(uint32_t pixel, uint32_t mask) {
-  if (mask == 0) return 255;
-  int shift = 0;
-  while (((mask >> shift) & 1) == 0) ++shift;
-  uint32_t maximum = mask >> shift;
-  return static_cast<unsigned char>(((pixel & mask) >> shift) * 255 / maximum);
-}
-
 // RLE8 to one palette index a pixel, rows from the bottom.
 bool ExpandRle8(const std::vector<unsigned char>& data, int width, int rows,
                 std::vector<unsigned char>* indexes) {
@@ -50,50 +37,31 @@ bool ExpandRle8(const std::vector<unsigned char>& data, int width, int rows,
 
 std::vector<unsigned char> DibToRgba(const Dib& dib) {
   const DibLayout& layout = dib.layout;
-  const unsigned char* header = dib.header.data();
-  uint32_t infoSize = Read32(header);
-  int width = layout.width;
-  int rows = layout.height < 0 ? -layout.height : layout.height;
+  if (!dib.readable || dib.header.size() < layout.headerSize) return {};
+  uint32_t width = static_cast<uint32_t>(layout.width);
+  uint32_t rows = layout.rows;
   bool bottomUp = layout.height > 0;
   std::vector<unsigned char> rgba(static_cast<size_t>(width) * rows * 4);
-  const unsigned char* palette = header + infoSize;
-  size_t stride = ((static_cast<size_t>(width) * layout.bitCount + 31) / 32) * 4;
+  const unsigned char* palette = dib.header.data() + layout.colourTableOffset;
 
   std::vector<unsigned char> rleIndexes;
-  if (layout.compression == 1) {
+  if (layout.compression == kBiRle8) {
     if (layout.bitCount != 8 || !ExpandRle8(dib.pixels, width, rows, &rleIndexes)) return {};
-  } else if (layout.compression != 0 && layout.compression != 3) {
+  } else if (!layout.uncompressed || dib.pixels.size() < layout.pixelSize) {
     return {};
   }
-  uint32_t masks[4] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
-  if (layout.compression == 3) {
-    const unsigned char* maskBytes = header + 40;  // after the 40-byte header, in every version
-    for (int m = 0; m < (infoSize >= 56 ? 4 : 3); ++m) masks[m] = Read32(maskBytes + 4 * m);
-  }
-  for (int y = 0; y < rows; ++y) {
-    int sourceRow = bottomUp ? rows - 1 - y : y;
-    const unsigned char* row = dib.pixels.data() + sourceRow * stride;
-    for (int x = 0; x < width; ++x) {
+  for (uint32_t y = 0; y < rows; ++y) {
+    uint32_t sourceRow = bottomUp ? rows - 1 - y : y;
+    for (uint32_t x = 0; x < width; ++x) {
       unsigned char* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      uint32_t pixel = rleIndexes.empty() ? PixelValue(layout, dib.pixels.data(), x, sourceRow)
+                                          : rleIndexes[static_cast<size_t>(sourceRow) * width + x];
       if (layout.bitCount <= 8) {
-        unsigned index;
-        if (!rleIndexes.empty()) {
-          index = rleIndexes[sourceRow * width + x];
-        } else {
-          int bit = x * layout.bitCount;
-          index = (row[bit / 8] >> (8 - layout.bitCount - bit % 8)) & ((1 << layout.bitCount) - 1);
-        }
-        const unsigned char* entry = palette + 4 * index;
+        if (pixel >= layout.colours) return {};
+        const unsigned char* entry = palette + 4 * pixel;
         out[0] = entry[2], out[1] = entry[1], out[2] = entry[0], out[3] = 255;
-      } else if (layout.bitCount == 24) {
-        const unsigned char* pixel = row + 3 * x;
-        out[0] = pixel[2], out[1] = pixel[1], out[2] = pixel[0], out[3] = 255;
-      } else if (layout.bitCount == 32 || layout.bitCount == 16) {
-        uint32_t pixel = layout.bitCount == 32 ? Read32(row + 4 * x) : (row[2 * x] | (row[2 * x + 1] << 8));
-        if (layout.compression == 0 && layout.bitCount == 16) {
-          masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-        }
-        for (int c = 0; c < 4; ++c) out[c] = Channel(pixel, masks[c]);
+      } else if (layout.bitCount == 16 || layout.bitCount == 24 || layout.bitCount == 32) {
+        for (int c = 0; c < 4; ++c) out[c] = ChannelValue(pixel, layout.masks[c]);
       } else {
         return {};
       }

@@ -16,8 +16,6 @@
 #  include <unistd.h>
 #endif
 
-std::vector<ProgressReport> progressReports;
-
 std::string EnvironmentPath(const char* variable, const char* otherwise) {
   const char* value = getenv(variable);
   return value != nullptr && *value != 0 ? value : otherwise;
@@ -75,10 +73,6 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& s
   return files;
 }
 
-std::string BaseName(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
-
 std::basic_string<WCHAR> Wide(const std::string& text) {
   std::u16string units = std::filesystem::path(text).u16string();
   return std::basic_string<WCHAR>(units.begin(), units.end());
@@ -90,6 +84,17 @@ std::string CopyModule(const std::string& folder, const std::string& fileName) {
   std::filesystem::copy_file(ModulePath(), path, std::filesystem::copy_options::overwrite_existing);
   return path;
 }
+
+std::string ModuleSuffix() {
+  std::string path = ModulePath();
+  return path.substr(path.rfind('.'));
+}
+
+std::string CopyModuleNamed(const std::string& folder, const std::string& stem) {
+  return CopyModule(folder, stem + ModuleSuffix());
+}
+
+HLOCAL HostValue() { return reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A50)); }
 
 void SetEnvironment(const char* name, const std::string& value) {
 #if defined(_WIN32)
@@ -137,6 +142,7 @@ void ModuleTest::SetUp() {
   SetEnvironment("APPDATA", ScratchFolder() + "/appdata");
   LoadModuleAt(ModulePath());
   progressReports.clear();
+  progressAnswer = 1;
 }
 
 void ModuleTest::TearDown() { UnloadPluginModule(&module); }
@@ -148,43 +154,4 @@ void ModuleTest::LoadModuleAt(const std::string& path) {
   modulePath = path;
   std::string error;
   ASSERT_TRUE(LoadPluginModule(path, &module, &error)) << error;
-}
-
-Dib TakeDib(ResultCode result, HLOCAL header, HLOCAL bits) {
-  Dib dib;
-  dib.result = result;
-  if (result != kResultSuccess) return dib;
-  EXPECT_TRUE(ReadDibLayout(header, &dib.layout)) << "the header block is no BITMAPINFO";
-  const unsigned char* headerBytes = static_cast<const unsigned char*>(header);
-  const unsigned char* pixelBytes = static_cast<const unsigned char*>(bits);
-  dib.header.assign(headerBytes, headerBytes + dib.layout.headerSize);
-  dib.pixels.assign(pixelBytes, pixelBytes + dib.layout.pixelSize);
-  FreeBlock(header);
-  FreeBlock(bits);
-  return dib;
-}
-
-Dib DecodeFile(const PluginModule& module, const std::string& path) {
-  HLOCAL header = nullptr, bits = nullptr;
-  ResultCode result = module.getPicture(path.c_str(), 0, kInputFile, &header, &bits, nullptr, 0);
-  return TakeDib(result, header, bits);
-}
-
-Dib DecodeFileW(const PluginModule& module, const std::string& path) {
-  std::basic_string<WCHAR> name = Wide(path);
-  HLOCAL header = nullptr, bits = nullptr;
-  ResultCode result = module.getPictureW(name.c_str(), 0, kInputFile, &header, &bits, nullptr, 0);
-  return TakeDib(result, header, bits);
-}
-
-Dib DecodeMemory(const PluginModule& module, const std::vector<unsigned char>& bytes) {
-  HLOCAL header = nullptr, bits = nullptr;
-  ResultCode result = module.getPicture(bytes.data(), static_cast<LONG_PTR>(bytes.size()),
-                                        kInputMemory, &header, &bits, nullptr, 0);
-  return TakeDib(result, header, bits);
-}
-
-int32_t WINAPI RecordProgress(int32_t done, int32_t total, LONG_PTR userData) {
-  progressReports.push_back({done, total, userData});
-  return 1;  // a host asking to stop; velmora goes on regardless
 }

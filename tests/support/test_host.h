@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_module.h"
+#include "host/get_picture.h"
 
 // Paths of the test run, which the environment may override: VELMORA_MODULE
 // (the module under test), VELMORA_CORPUS (../shared/corpus), VELMORA_FIXTURES
@@ -23,11 +23,14 @@ std::vector<unsigned char> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix);
-std::string BaseName(const std::string& path);
 
 // A copy of the module under test at folder/fileName, for tests that need
 // the module in a place of their own (its configuration lies beside it).
 std::string CopyModule(const std::string& folder, const std::string& fileName);
+// The module's own suffix (".so", ".spi", ".sph"), and a copy under a stem
+// of the test's choosing with that suffix.
+std::string ModuleSuffix();
+std::string CopyModuleNamed(const std::string& folder, const std::string& stem);
 
 // Sets a variable of this process's environment, for the module to see.
 void SetEnvironment(const char* name, const std::string& value);
@@ -43,6 +46,8 @@ void SeekHandle(UINT_PTR handle, int64_t position);
 std::basic_string<WCHAR> Wide(const std::string& text);
 
 // Loads a fresh copy of the module for each test and unloads it afterwards.
+// The progress callback answers 1 in every test: a host asking to stop,
+// which velmora ignores.
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -54,24 +59,6 @@ class ModuleTest : public ::testing::Test {
   std::string modulePath;
 };
 
-// What GetPicture handed over, copied out of the blocks, which are then freed.
-struct Dib {
-  ResultCode result = kResultNotProvided;
-  std::vector<unsigned char> header;
-  std::vector<unsigned char> pixels;
-  DibLayout layout;
-};
-
-Dib TakeDib(ResultCode result, HLOCAL header, HLOCAL bits);
-Dib DecodeFile(const PluginModule& module, const std::string& path);
-Dib DecodeFileW(const PluginModule& module, const std::string& path);
-Dib DecodeMemory(const PluginModule& module, const std::vector<unsigned char>& bytes);
-
-// The progress reports of the last decoding.
-struct ProgressReport {
-  int32_t done;
-  int32_t total;
-  LONG_PTR userData;
-};
-extern std::vector<ProgressReport> progressReports;
-int32_t WINAPI RecordProgress(int32_t done, int32_t total, LONG_PTR userData);
+// A value that no block handle can have: the host's own, which the module
+// must leave alone when it hands nothing over.
+HLOCAL HostValue();

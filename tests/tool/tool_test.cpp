@@ -246,7 +246,7 @@ BmpParts ReadBmp(const std::string& path) {
     return file[at] | (file[at + 1] << 8) | (file[at + 2] << 16) | (static_cast<uint32_t>(file[at + 3]) << 24);
   };
   DibLayout layout;
-  EXPECT_TRUE(ReadDibLayout(&file[14], &layout)) << path;
+  EXPECT_TRUE(ReadDibLayout(&file[14], file.size() - 14, &layout)) << path;
   EXPECT_EQ(read32(2), file.size()) << path;
   EXPECT_EQ(read32(10), 14 + layout.headerSize) << path;
   EXPECT_EQ(file.size(), 14 + layout.headerSize + layout.pixelSize) << path;

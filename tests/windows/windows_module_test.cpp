@@ -108,12 +108,11 @@ TEST_F(WindowsModuleTest, BlocksAreLocalMemoryOfTheCutSizes) {
   ASSERT_EQ(module.getPicture(bytes.data(), static_cast<LONG_PTR>(bytes.size()), kInputMemory, &header, &bits,
                               nullptr, 0),
             kResultSuccess);
-  std::vector<unsigned char> bmp = LibraryBmp(module, bytes);
-  ASSERT_GT(bmp.size(), 54u);
-  size_t offset = bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (static_cast<size_t>(bmp[13]) << 24);
-  EXPECT_EQ(LocalSize(header), offset - 14);
-  EXPECT_EQ(LocalSize(bits), bmp.size() - offset);
-  EXPECT_EQ(memcmp(header, bmp.data() + 14, offset - 14), 0);
+  LibraryBlocks library = LibraryCut(module, bytes);
+  ASSERT_FALSE(library.header.empty());
+  EXPECT_EQ(LocalSize(header), library.header.size());
+  EXPECT_EQ(LocalSize(bits), library.pixels.size());
+  EXPECT_EQ(memcmp(header, library.header.data(), library.header.size()), 0);
   EXPECT_EQ(LocalFree(header), nullptr);
   EXPECT_EQ(LocalFree(bits), nullptr);
 }

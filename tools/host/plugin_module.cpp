@@ -3,25 +3,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <type_traits>
 
 #if defined(_WIN32)
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+#  include <malloc.h>
 #endif
-
-namespace {
-
-uint32_t Read32(const unsigned char* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-void Write32(unsigned char* bytes, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-}  // namespace
 
 void* FindExport(const PluginModule& module, const char* name) {
 #if defined(_WIN32)
@@ -67,6 +57,12 @@ bool LoadPluginModule(const std::string& path, PluginModule* module, std::string
   return true;
 }
 
+std::vector<unsigned char> HeaderBytes(const std::vector<unsigned char>& file) {
+  std::vector<unsigned char> header(file.begin(), file.begin() + std::min(file.size(), kHeaderBytes));
+  header.resize(kHeaderBytes, 0);
+  return header;
+}
+
 void UnloadPluginModule(PluginModule* module) {
   if (module->library != nullptr) {
 #if defined(_WIN32)
@@ -86,41 +82,19 @@ void FreeBlock(HLOCAL block) {
 #endif
 }
 
-bool ReadDibLayout(const void* header, DibLayout* layout) {
-  const unsigned char* bytes = static_cast<const unsigned char*>(header);
-  uint32_t infoSize = Read32(bytes);
-  if (infoSize < 40 || infoSize > 124) return false;
-  layout->width = static_cast<int32_t>(Read32(bytes + 4));
-  layout->height = static_cast<int32_t>(Read32(bytes + 8));
-  layout->bitCount = bytes[14] | (bytes[15] << 8);
-  layout->compression = Read32(bytes + 16);
-  uint32_t sizeImage = Read32(bytes + 20);
-  uint32_t coloursUsed = Read32(bytes + 32);
-  if (layout->width <= 0 || layout->height == 0) return false;
-  size_t colours = 0;
-  if (layout->bitCount <= 8) colours = coloursUsed != 0 ? coloursUsed : (1u << layout->bitCount);
-  size_t masks = 0;
-  // A 40-byte header keeps its three colour masks after it.
-  if (infoSize == 40 && (layout->compression == 3 || layout->compression == 6)) {
-    masks = layout->compression == 3 ? 12 : 16;
-  }
-  layout->headerSize = infoSize + masks + 4 * colours;
-  uint64_t rows = layout->height < 0 ? -static_cast<int64_t>(layout->height) : layout->height;
-  uint64_t stride = ((static_cast<uint64_t>(layout->width) * layout->bitCount + 31) / 32) * 4;
-  layout->pixelSize = static_cast<size_t>(layout->compression == 0 || layout->compression == 3
-                                              ? stride * rows
-                                              : sizeImage);
-  return true;
-}
-
-std::vector<unsigned char> BmpFile(const void* header, size_t headerSize, const void* bits,
-                                   size_t bitsSize) {
-  std::vector<unsigned char> file(14 + headerSize + bitsSize);
-  file[0] = 'B';
-  file[1] = 'M';
-  Write32(&file[2], static_cast<uint32_t>(file.size()));
-  Write32(&file[10], static_cast<uint32_t>(14 + headerSize));
-  memcpy(&file[14], header, headerSize);
-  memcpy(&file[14 + headerSize], bits, bitsSize);
-  return file;
+bool QueryBlockSize(HLOCAL block, BlockSize* size) {
+#if defined(_WIN32)
+  size->bytes = LocalSize(block);
+  size->exact = true;
+  size->source = "LocalSize";
+#else
+  size->bytes = malloc_usable_size(block);
+#  if defined(__SANITIZE_ADDRESS__)
+  size->exact = true;  // the sanitizer's heap answers the size asked for
+#  else
+  size->exact = false;
+#  endif
+  size->source = "malloc_usable_size";
+#endif
+  return size->bytes != 0;
 }

@@ -1,5 +1,5 @@
 // What a host needs to drive a 00IN plug-in: loading the module, its ten
-// exports, freeing the blocks it hands over and turning a DIB into a BMP file.
+// exports, and the blocks it hands over.
 #pragma once
 
 #include <stddef.h>
@@ -29,6 +29,11 @@ struct PluginModule {
 bool LoadPluginModule(const std::string& path, PluginModule* module, std::string* error);
 void UnloadPluginModule(PluginModule* module);
 
+// IsSupported given an address reads the file's first 2048 bytes there.
+const size_t kHeaderBytes = 2048;
+// Those bytes of a file, zero-filled when the file is shorter.
+std::vector<unsigned char> HeaderBytes(const std::vector<unsigned char>& file);
+
 // The address of any symbol of the module, or null.
 void* FindExport(const PluginModule& module, const char* name);
 
@@ -36,18 +41,12 @@ void* FindExport(const PluginModule& module, const char* name);
 // Windows, free() elsewhere).
 void FreeBlock(HLOCAL block);
 
-// The sizes a host derives from the header block: the BITMAPINFO with its
-// colour table or masks, and the pixels. False when the header makes no sense.
-struct DibLayout {
-  int32_t width = 0;
-  int32_t height = 0;  // negative for a top-down bitmap
-  int bitCount = 0;
-  uint32_t compression = 0;
-  size_t headerSize = 0;
-  size_t pixelSize = 0;
+// The size of a block the plug-in handed over. Windows knows it exactly
+// (LocalSize); natively the C heap tells only how much the block holds at
+// least (exact under AddressSanitizer). False when nothing can be told.
+struct BlockSize {
+  size_t bytes = 0;
+  bool exact = false;
+  const char* source = "";
 };
-bool ReadDibLayout(const void* header, DibLayout* layout);
-
-// A BMP file that any viewer opens: a file header, then the two blocks.
-std::vector<unsigned char> BmpFile(const void* header, size_t headerSize, const void* bits,
-                                   size_t bitsSize);
+bool QueryBlockSize(HLOCAL block, BlockSize* size);

@@ -219,16 +219,13 @@ void CheckInfoAgreement(Battery* battery, const std::vector<std::u16string>& ans
 
 // ---- the acceptance check ----
 
-const size_t kHeaderBytes = 2048;
-
 void CheckProbe(Battery* battery, const PluginModule& module, const std::string& subject, const std::string& path,
                 const std::vector<unsigned char>& bytes, int32_t expected) {
   if (module.isSupported == nullptr && module.isSupportedW == nullptr) {
     Record(battery, subject, "IsSupported", kSkip, "the module has no IsSupported");
     return;
   }
-  std::vector<unsigned char> header(bytes.begin(), bytes.begin() + std::min(bytes.size(), kHeaderBytes));
-  header.resize(kHeaderBytes, 0);
+  std::vector<unsigned char> header = HeaderBytes(bytes);
   std::string ansiName = AnsiFromUtf8(path);
   std::basic_string<WCHAR> wideName = Utf16FromUtf8(path);
   std::vector<int32_t> answers;
@@ -269,6 +266,8 @@ void CheckProbe(Battery* battery, const PluginModule& module, const std::string&
 
 // ---- decoding ----
 
+const char* const kSamePicture = "the same size, depth, colours and pixel bits (row padding not compared)";
+
 struct ProgressCall {
   int32_t done;
   int32_t total;
@@ -286,23 +285,13 @@ int32_t WINAPI RecordProgress(int32_t done, int32_t total, LONG_PTR userData) {
 const LONG_PTR kUserData = static_cast<LONG_PTR>(sizeof(LONG_PTR) == 8 ? UINT64_C(0xF0E1D2C3B4A59687)
                                                                        : UINT64_C(0xF0E1D2C3));
 
-std::string DibDifference(const Decoded& a, const Decoded& b) {
-  if (a.result != b.result) return "results " + DescribeResult(a.result) + " and " + DescribeResult(b.result);
-  if (a.header != b.header) return "the header blocks differ";
-  if (a.pixels.size() != b.pixels.size()) {
-    return std::to_string(a.pixels.size()) + " and " + std::to_string(b.pixels.size()) + " pixel bytes";
-  }
-  auto mismatch = std::mismatch(a.pixels.begin(), a.pixels.end(), b.pixels.begin());
-  return "the pixels differ from byte " + std::to_string(mismatch.first - a.pixels.begin());
-}
-
 std::string BlockDescription(const BlockSize& size) {
   return std::string(size.source) + " " + std::to_string(size.bytes);
 }
 
 // Empty when the header block is exactly the BITMAPINFO and its colour
 // table or masks; otherwise why not.
-std::string HeaderFault(const Decoded& decoded, std::string* detail) {
+std::string HeaderFault(const Dib& decoded, std::string* detail) {
   const std::vector<unsigned char>& h = decoded.header;
   if (h.size() < 40) return "the block holds " + std::to_string(h.size()) + " bytes, less than a BITMAPINFOHEADER";
   uint32_t infoSize = Read32(h, 0);
@@ -344,22 +333,20 @@ std::string HeaderFault(const Decoded& decoded, std::string* detail) {
   return "";
 }
 
-std::string PixelFault(const Decoded& decoded, std::string* detail) {
-  const std::vector<unsigned char>& h = decoded.header;
-  uint32_t compression = Read32(h, 16);
-  uint32_t sizeImage = Read32(h, 20);
-  uint64_t rows = decoded.layout.height < 0 ? -static_cast<int64_t>(decoded.layout.height) : decoded.layout.height;
-  uint64_t stride = (static_cast<uint64_t>(decoded.layout.width) * decoded.layout.bitCount + 31) / 32 * 4;
-  bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-  uint64_t needed = uncompressed ? stride * rows : sizeImage;
-  *detail = "biSizeImage " + std::to_string(sizeImage) + ", " + std::to_string(rows) + " rows of " +
-            std::to_string(stride) + " bytes";
+std::string PixelFault(const Dib& decoded, std::string* detail) {
+  const DibLayout& layout = decoded.layout;
+  uint64_t needed = layout.pixelSize;
+  *detail = "biSizeImage " + std::to_string(layout.sizeImage) + ", " + std::to_string(layout.rows) + " rows of " +
+            std::to_string(layout.stride) + " bytes";
   if (decoded.pixelBlockKnown) *detail += ", " + BlockDescription(decoded.pixelBlock);
-  if (uncompressed && sizeImage != 0 && sizeImage != needed) {
-    return "biSizeImage " + std::to_string(sizeImage) + " but the rows take " + std::to_string(needed) + " bytes";
+  if (layout.uncompressed && layout.sizeImage != 0 && layout.sizeImage != needed) {
+    return "biSizeImage " + std::to_string(layout.sizeImage) + " but the rows take " + std::to_string(needed) +
+           " bytes";
   }
-  if (!uncompressed && sizeImage == 0) return "compressed pixels without biSizeImage";
-  if (sizeImage == 0 && compression != 0) return "biSizeImage 0 with biCompression " + std::to_string(compression);
+  if (!layout.uncompressed && layout.sizeImage == 0) return "compressed pixels without biSizeImage";
+  if (layout.sizeImage == 0 && layout.compression != kBiRgb) {
+    return "biSizeImage 0 with biCompression " + std::to_string(layout.compression);
+  }
   if (decoded.pixelBlockKnown && decoded.pixelBlock.bytes < needed) {
     return BlockDescription(decoded.pixelBlock) + ", less than the " + std::to_string(needed) + " bytes of pixels";
   }
@@ -367,7 +354,7 @@ std::string PixelFault(const Decoded& decoded, std::string* detail) {
   return "";
 }
 
-void CheckDib(Battery* battery, const std::string& subject, const Decoded& decoded) {
+void CheckDib(Battery* battery, const std::string& subject, const Dib& decoded) {
   std::string detail;
   std::string fault = HeaderFault(decoded, &detail);
   Expect(battery, subject, "the header block is the BITMAPINFO and its colour table or masks", fault.empty(),
@@ -397,11 +384,11 @@ void CheckProgress(Battery* battery, const std::string& subject, const std::vect
 }
 
 // A result code, and for a success a DIB that a host can read.
-bool Survived(const Decoded& decoded) {
+bool Survived(const Dib& decoded) {
   return IsResultCode(decoded.result) && (decoded.result != kResultSuccess || decoded.readable);
 }
 
-std::string Outcomes(const Decoded& byFile, const Decoded& byMemory) {
+std::string Outcomes(const Dib& byFile, const Dib& byMemory) {
   return DescribeResult(byFile.result) + " by file, " + DescribeResult(byMemory.result) + " by memory";
 }
 
@@ -413,7 +400,7 @@ void CheckDecode(Battery* battery, const PluginModule& module, const std::string
   }
   progressCalls.clear();
   const char* fileExport = nullptr;
-  Decoded byFile = DecodeFileByName(module, path, &fileExport, RecordProgress, kUserData);
+  Dib byFile = DecodeFileByName(module, path, &fileExport, RecordProgress, kUserData);
   bool byWideName = std::string(fileExport) == "GetPictureW";
   bool decoded = byFile.result == kResultSuccess && byFile.readable;
   Expect(battery, subject, std::string(fileExport) + " decodes the file", decoded,
@@ -421,18 +408,19 @@ void CheckDecode(Battery* battery, const PluginModule& module, const std::string
          : decoded                      ? DescribeDib(byFile)
                                         : "the header block is no BITMAPINFO a host can read");
   std::vector<unsigned char> input = bytes;
-  Decoded byMemory = DecodeMemory(module, input, RecordProgress, kUserData);
+  Dib byMemory = DecodeMemory(module, input, RecordProgress, kUserData);
   auto changed = std::mismatch(input.begin(), input.end(), bytes.begin()).first;
   Expect(battery, subject, "GetPicture leaves the memory input unchanged", input == bytes,
          input == bytes ? std::to_string(bytes.size()) + " bytes compared"
                         : "changed from byte " + std::to_string(changed - input.begin()));
   if (decoded) {
-    Expect(battery, subject, "memory input gives the same DIB", SameDib(byFile, byMemory),
-           SameDib(byFile, byMemory) ? "header and pixels" : DibDifference(byFile, byMemory));
+    std::string difference;
+    bool same = SamePicture(byFile, byMemory, &difference);
+    Expect(battery, subject, "memory input gives the same DIB", same, same ? kSamePicture : difference);
     if (module.getPictureW != nullptr && !byWideName) {
-      Decoded byWide = DecodeFileW(module, path);
-      Expect(battery, subject, "GetPictureW gives the same DIB", SameDib(byFile, byWide),
-             SameDib(byFile, byWide) ? "header and pixels" : DibDifference(byFile, byWide));
+      Dib byWide = DecodeFileW(module, Utf16FromUtf8(path));
+      same = SamePicture(byFile, byWide, &difference);
+      Expect(battery, subject, "GetPictureW gives the same DIB", same, same ? kSamePicture : difference);
     }
     CheckDib(battery, subject, byFile);
   }
@@ -445,8 +433,8 @@ void CheckDecode(Battery* battery, const PluginModule& module, const std::string
     Record(battery, subject, "a truncated copy", kFail, error);
     return;
   }
-  Decoded cutByFile = DecodeFileByName(module, cutPath, &fileExport);
-  Decoded cutByMemory = DecodeMemory(module, cut);
+  Dib cutByFile = DecodeFileByName(module, cutPath, &fileExport);
+  Dib cutByMemory = DecodeMemory(module, cut);
   Expect(battery, subject, "a copy cut to " + std::to_string(cut.size()) + " bytes gives a result code",
          Survived(cutByFile) && Survived(cutByMemory), Outcomes(cutByFile, cutByMemory));
 }
@@ -466,7 +454,7 @@ void CheckInputKinds(Battery* battery, const PluginModule& module, const std::ve
     tried += std::string(tried.empty() ? "" : ", ") + entry.name;
     for (uint32_t kind = 2; kind <= 7; ++kind) {
       // The source is readable memory whatever the plug-in takes it for.
-      Decoded decoded = CallGetPicture(entry.function, picture.data(), static_cast<LONG_PTR>(picture.size()), kind);
+      Dib decoded = CallGetPicture(entry.function, picture.data(), static_cast<LONG_PTR>(picture.size()), kind);
       if (decoded.result != kResultNotProvided && fault.empty()) {
         fault = std::string(entry.name) + " with flags " + std::to_string(kind) + " gives " +
                 DescribeResult(decoded.result);
@@ -490,8 +478,8 @@ void CheckEmptyFile(Battery* battery, const PluginModule& module, const std::str
   }
   CheckProbe(battery, module, subject, path, {}, 0);
   if (module.getPicture == nullptr) return;
-  Decoded byFile = DecodeFile(module, path);
-  Decoded byMemory = DecodeMemory(module, {});
+  Dib byFile = DecodeFile(module, AnsiFromUtf8(path));
+  Dib byMemory = DecodeMemory(module, {});
   bool failed = IsResultCode(byFile.result) && byFile.result != kResultSuccess && IsResultCode(byMemory.result) &&
                 byMemory.result != kResultSuccess;
   Expect(battery, subject, "GetPicture gives an error code", failed, Outcomes(byFile, byMemory));

@@ -25,8 +25,8 @@ std::string OutputPath(const DecodeOptions& options, const std::string& input) {
   return folder + BaseName(input) + ".bmp";
 }
 
-Json Attempt(const Decoded& decoded) {
-  return {{"result", decoded.result}, {"milliseconds", decoded.milliseconds}};
+Json Attempt(const Dib& dib) {
+  return {{"result", dib.result}, {"milliseconds", dib.milliseconds}};
 }
 
 // Decodes one file, writes its BMP and reports it; false on any failure.
@@ -41,12 +41,12 @@ bool DecodeOne(const PluginModule& module, const DecodeOptions& options, const s
     return false;
   }
   const char* fileExport = nullptr;
-  Decoded byFile = DecodeFileByName(module, input, &fileExport);
-  Decoded byMemory = DecodeMemory(module, bytes);
+  Dib byFile = DecodeFileByName(module, input, &fileExport);
+  Dib byMemory = DecodeMemory(module, bytes);
   (*report)["fileInput"] = Attempt(byFile);
   (*report)["fileInput"]["export"] = fileExport;
   (*report)["memoryInput"] = Attempt(byMemory);
-  const Decoded& chosen = byFile.result == kResultSuccess ? byFile : byMemory;
+  const Dib& chosen = byFile.result == kResultSuccess ? byFile : byMemory;
   if (chosen.result != kResultSuccess) {
     (*report)["error"] = "file input " + DescribeResult(byFile.result) + ", memory input " +
                          DescribeResult(byMemory.result);
@@ -56,13 +56,13 @@ bool DecodeOne(const PluginModule& module, const DecodeOptions& options, const s
     (*report)["error"] = "the header block is no BITMAPINFO a host can read";
     return false;
   }
-  int32_t height = chosen.layout.height < 0 ? -chosen.layout.height : chosen.layout.height;
   (*report)["width"] = chosen.layout.width;
-  (*report)["height"] = height;
+  (*report)["height"] = chosen.layout.rows;
   (*report)["bitCount"] = chosen.layout.bitCount;
-  bool same = SameDib(byFile, byMemory);
+  std::string difference;
+  bool same = SamePicture(byFile, byMemory, &difference);
   (*report)["sameDib"] = same;
-  if (!WriteWholeFile(output, BmpOf(chosen), &error)) {
+  if (!WriteWholeFile(output, BmpFile(chosen), &error)) {
     (*report)["error"] = error;
     return false;
   }

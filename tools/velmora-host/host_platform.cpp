@@ -9,7 +9,6 @@
 #else
 #  include <errno.h>
 #  include <fcntl.h>
-#  include <malloc.h>
 #  include <string.h>
 #  include <unistd.h>
 #endif
@@ -84,13 +83,6 @@ UINT_PTR OpenProbeHandle(const std::string& path, std::string* error) {
 
 void CloseProbeHandle(UINT_PTR handle) { CloseHandle(reinterpret_cast<HANDLE>(handle)); }
 
-bool QueryBlockSize(HLOCAL block, BlockSize* size) {
-  size->bytes = LocalSize(block);
-  size->exact = true;
-  size->source = "LocalSize";
-  return size->bytes != 0;
-}
-
 #else
 
 void PrepareConsole() {}
@@ -122,16 +114,5 @@ UINT_PTR OpenProbeHandle(const std::string& path, std::string* error) {
 }
 
 void CloseProbeHandle(UINT_PTR handle) { close(static_cast<int>(handle)); }
-
-bool QueryBlockSize(HLOCAL block, BlockSize* size) {
-  size->bytes = malloc_usable_size(block);
-#  if defined(__SANITIZE_ADDRESS__)
-  size->exact = true;  // the sanitizer's heap answers the size asked for
-#  else
-  size->exact = false;
-#  endif
-  size->source = "malloc_usable_size";
-  return size->bytes != 0;
-}
 
 #endif

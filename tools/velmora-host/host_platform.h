@@ -29,13 +29,3 @@ FILE* OpenFile(const std::string& path, const char* mode);
 // descriptor's number. 0 and a one-line reason when the file won't open.
 UINT_PTR OpenProbeHandle(const std::string& path, std::string* error);
 void CloseProbeHandle(UINT_PTR handle);
-
-// The size of a block the plug-in handed over. Windows knows it exactly
-// (LocalSize); natively the C heap tells only how much the block holds at
-// least (exact under AddressSanitizer). False when nothing can be told.
-struct BlockSize {
-  size_t bytes = 0;
-  bool exact = false;
-  const char* source = "";
-};
-bool QueryBlockSize(HLOCAL block, BlockSize* size);

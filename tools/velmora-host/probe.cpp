@@ -7,8 +7,6 @@
 
 namespace {
 
-const size_t kHeaderBytes = 2048;
-
 struct Answers {
   int32_t buffer = -1;  // -1: the export is missing
   int32_t handle = -1;
@@ -46,12 +44,12 @@ int RunProbe(const std::string& modulePath, const std::vector<std::string>& file
   int status = kExitSuccess;
   Json out = Json::array();
   for (const std::string& path : files) {
-    std::vector<unsigned char> header;
+    std::vector<unsigned char> file, header;
     std::string error;
     Answers ansi, wide;
-    bool asked = ReadWholeFile(path, &header, &error);
+    bool asked = ReadWholeFile(path, &file, &error);
     if (asked) {
-      header.resize(kHeaderBytes, 0);
+      header = HeaderBytes(file);
       if (module.isSupported != nullptr) asked = Ask(module, false, path, header, &ansi, &error);
       if (asked && module.isSupportedW != nullptr) asked = Ask(module, true, path, header, &wide, &error);
     }

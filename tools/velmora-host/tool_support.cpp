@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/utf_text.h"
 
@@ -109,11 +108,6 @@ bool WriteWholeFile(const std::string& path, const std::vector<unsigned char>& b
   return good;
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const char* ResultName(ResultCode result) {
   switch (result) {
     case -1: return "not provided";
@@ -136,75 +130,15 @@ std::string DescribeResult(ResultCode result) {
   return std::to_string(result) + " (" + ResultName(result) + ")";
 }
 
-namespace {
-
-// Copies at most what the block is known to hold.
-void CopyBlock(HLOCAL block, size_t wanted, std::vector<unsigned char>* copy, bool* known, BlockSize* size) {
-  *known = QueryBlockSize(block, size);
-  if (*known) wanted = std::min(wanted, size->bytes);
-  const unsigned char* bytes = static_cast<const unsigned char*>(block);
-  copy->assign(bytes, bytes + wanted);
-}
-
-}  // namespace
-
-Decoded CallGetPicture(GetPictureFunction function, const void* source, LONG_PTR length, uint32_t flags,
-                       ProgressCallback progress, LONG_PTR userData) {
-  Decoded decoded;
-  HLOCAL header = nullptr;
-  HLOCAL bits = nullptr;
-  auto start = std::chrono::steady_clock::now();
-  decoded.result = function(source, length, flags, &header, &bits, progress, userData);
-  decoded.milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  // On any other result the two variables are not the host's to use.
-  if (decoded.result != kResultSuccess) return decoded;
-  if (header != nullptr) {
-    decoded.readable = ReadDibLayout(header, &decoded.layout);
-    // Without a layout only the fixed part is worth keeping.
-    size_t wanted = decoded.readable ? decoded.layout.headerSize : 40;
-    CopyBlock(header, wanted, &decoded.header, &decoded.headerBlockKnown, &decoded.headerBlock);
-  }
-  if (bits != nullptr) {
-    CopyBlock(bits, decoded.readable ? decoded.layout.pixelSize : 0, &decoded.pixels, &decoded.pixelBlockKnown,
-              &decoded.pixelBlock);
-  }
-  if (header == nullptr || bits == nullptr) decoded.readable = false;
-  FreeBlock(header);
-  FreeBlock(bits);
-  return decoded;
-}
-
-Decoded DecodeFile(const PluginModule& module, const std::string& path, ProgressCallback progress,
-                   LONG_PTR userData) {
-  std::string name = AnsiFromUtf8(path);
-  return CallGetPicture(module.getPicture, name.c_str(), 0, kInputFile, progress, userData);
-}
-
-Decoded DecodeFileW(const PluginModule& module, const std::string& path, ProgressCallback progress,
-                    LONG_PTR userData) {
-  std::basic_string<WCHAR> name = Utf16FromUtf8(path);
-  return CallGetPicture(module.getPictureW, name.c_str(), 0, kInputFile, progress, userData);
-}
-
-Decoded DecodeFileByName(const PluginModule& module, const std::string& path, const char** name,
-                         ProgressCallback progress, LONG_PTR userData) {
-  bool spelt = Utf8FromAnsi(AnsiFromUtf8(path)) == path;
-  if (!spelt && module.getPictureW != nullptr) {
+Dib DecodeFileByName(const PluginModule& module, const std::string& path, const char** name,
+                     ProgressCallback progress, LONG_PTR userData) {
+  std::string ansiName = AnsiFromUtf8(path);
+  if (Utf8FromAnsi(ansiName) != path && module.getPictureW != nullptr) {
     *name = "GetPictureW";
-    return DecodeFileW(module, path, progress, userData);
+    return DecodeFileW(module, Utf16FromUtf8(path), progress, userData);
   }
   *name = "GetPicture";
-  return DecodeFile(module, path, progress, userData);
-}
-
-Decoded DecodeMemory(const PluginModule& module, const std::vector<unsigned char>& bytes,
-                     ProgressCallback progress, LONG_PTR userData) {
-  // An empty picture still comes from a real address.
-  static const unsigned char nothing = 0;
-  const void* source = bytes.empty() ? &nothing : bytes.data();
-  return CallGetPicture(module.getPicture, source, static_cast<LONG_PTR>(bytes.size()), kInputMemory, progress,
-                        userData);
+  return DecodeFile(module, ansiName, progress, userData);
 }
 
 std::vector<std::string> ReadInfoSlots(const PluginModule& module, bool wide) {
@@ -233,21 +167,48 @@ const char* SlotRole(size_t index) {
   return index % 2 == 0 ? "extensions" : "format";
 }
 
-bool SameDib(const Decoded& a, const Decoded& b) {
-  return a.result == kResultSuccess && b.result == kResultSuccess && a.header == b.header && a.pixels == b.pixels;
-}
-
-std::string DescribeDib(const Decoded& decoded) {
-  int32_t height = decoded.layout.height < 0 ? -decoded.layout.height : decoded.layout.height;
-  return std::to_string(decoded.layout.width) + " x " + std::to_string(height) + ", " +
-         std::to_string(decoded.layout.bitCount) + " bits";
-}
-
-std::vector<unsigned char> BmpOf(const Decoded& decoded) {
-  return BmpFile(decoded.header.data(), decoded.header.size(), decoded.pixels.data(), decoded.pixels.size());
+std::string DescribeDib(const Dib& dib) {
+  return std::to_string(dib.layout.width) + " x " + std::to_string(dib.layout.rows) + ", " +
+         std::to_string(dib.layout.bitCount) + " bits";
 }
 
 void PrintJson(const Json& value) {
   std::string text = value.dump(2, ' ', false, Json::error_handler_t::replace);
   printf("%s\n", text.c_str());
+}
+
+bool SamePicture(const Dib& a, const Dib& b, std::string* difference) {
+  if (a.result != b.result) {
+    *difference = "results " + DescribeResult(a.result) + " and " + DescribeResult(b.result);
+    return false;
+  }
+  if (!a.readable || !b.readable) {
+    *difference = "a header block that is no BITMAPINFO";
+    return false;
+  }
+  const DibLayout& x = a.layout;
+  const DibLayout& y = b.layout;
+  if (x.width != y.width || x.height != y.height || x.bitCount != y.bitCount) {
+    *difference = DescribeDib(a) + (x.height < 0 ? " top-down" : "") + " and " + DescribeDib(b) +
+                  (y.height < 0 ? " top-down" : "");
+    return false;
+  }
+  if (x.compression != y.compression || x.colours != y.colours ||
+      !std::equal(std::begin(x.masks), std::end(x.masks), std::begin(y.masks))) {
+    *difference = "the headers differ in biCompression, the masks or the number of colours";
+    return false;
+  }
+  for (size_t i = 0; i < x.colours; ++i) {
+    size_t at = x.colourTableOffset + 4 * i;
+    if (at + 3 > a.header.size() || at + 3 > b.header.size() || !std::equal(&a.header[at], &a.header[at] + 3, &b.header[at])) {
+      *difference = "colour " + std::to_string(i) + " of the table differs";
+      return false;
+    }
+  }
+  uint64_t at = 0;
+  if (!SamePixelBits(x, a.pixels, b.pixels, &at)) {
+    *difference = "the pixels differ from byte " + std::to_string(at);
+    return false;
+  }
+  return true;
 }

@@ -1,5 +1,4 @@
-// What the subcommands share: loading the module, calling GetPicture and
-// keeping what it handed over, files, texts and JSON.
+// What the subcommands share: loading the module, files, texts and JSON.
 #pragma once
 
 #include <stddef.h>
@@ -8,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_module.h"
+#include "host/get_picture.h"
 #include "velmora-host/host_platform.h"
 
 // JSON keeps its keys in the order written, for people reading it.
@@ -39,43 +38,15 @@ std::string Utf8FromUtf16(const WCHAR* text, size_t length);
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* error);
 bool WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error);
-// The file's name without its folder.
-std::string BaseName(const std::string& path);
 
 // The meaning of a picture export's result; "unknown" for no result code.
 const char* ResultName(ResultCode result);
 bool IsResultCode(int32_t value);
 std::string DescribeResult(ResultCode result);
 
-// What one GetPicture call handed over, copied out of its blocks, which are
-// then freed. Only as many bytes as a block holds are copied, so a block
-// smaller than its header says shows as a short copy rather than a bad read.
-struct Decoded {
-  ResultCode result = kResultNotProvided;
-  bool readable = false;  // the header block is a BITMAPINFO ReadDibLayout reads
-  DibLayout layout;
-  std::vector<unsigned char> header;
-  std::vector<unsigned char> pixels;
-  bool headerBlockKnown = false;
-  bool pixelBlockKnown = false;
-  BlockSize headerBlock;
-  BlockSize pixelBlock;
-  double milliseconds = 0;
-};
-
-Decoded CallGetPicture(GetPictureFunction function, const void* source, LONG_PTR length, uint32_t flags,
-                       ProgressCallback progress = nullptr, LONG_PTR userData = 0);
-// File input through GetPicture (the name in the ANSI code page) or
-// GetPictureW, and memory input.
-Decoded DecodeFile(const PluginModule& module, const std::string& path, ProgressCallback progress = nullptr,
-                   LONG_PTR userData = 0);
-Decoded DecodeFileW(const PluginModule& module, const std::string& path, ProgressCallback progress = nullptr,
-                    LONG_PTR userData = 0);
 // GetPictureW for a name the ANSI code page cannot spell (when the module has
 // it), otherwise GetPicture; *name says which.
-Decoded DecodeFileByName(const PluginModule& module, const std::string& path, const char** name,
-                         ProgressCallback progress = nullptr, LONG_PTR userData = 0);
-Decoded DecodeMemory(const PluginModule& module, const std::vector<unsigned char>& bytes,
+Dib DecodeFileByName(const PluginModule& module, const std::string& path, const char** name,
                      ProgressCallback progress = nullptr, LONG_PTR userData = 0);
 
 // The answers of GetPluginInfo or GetPluginInfoW from slot 0 up to the first
@@ -85,10 +56,16 @@ std::vector<std::string> ReadInfoSlots(const PluginModule& module, bool wide);
 // "version", "name", then "extensions" and "format" by turns.
 const char* SlotRole(size_t index);
 
-bool SameDib(const Decoded& a, const Decoded& b);
 // "240 x 180, 24 bits"
-std::string DescribeDib(const Decoded& decoded);
-std::vector<unsigned char> BmpOf(const Decoded& decoded);
+std::string DescribeDib(const Dib& dib);
 
 // Texts that are no valid UTF-8 print with replacement characters.
 void PrintJson(const Json& value);
+
+// Whether two successful decodings show the same picture: the header fields
+// a host reads (size, depth, compression, masks), the colours of the table
+// and the pixel bits. What hosts never read is not compared: the padding
+// after a row's last pixel, the reserved byte of each colour, colour-table
+// entries past those described, anything after the pixels. Otherwise
+// *difference says where they first differ.
+bool SamePicture(const Dib& a, const Dib& b, std::string* difference);
