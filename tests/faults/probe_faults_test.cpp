@@ -80,7 +80,7 @@ TEST_F(ProbeFaultsTest, ShortFileHandsOn2048BytesZeroFilled) {
 
 TEST_F(ProbeFaultsTest, RefusedByNameReadsNothingAndStartsNothing) {
   std::string folder = ScratchFolder();
-  LoadModuleAt(CopyModule(folder, "velmora.so"));
+  LoadModuleAt(CopyModuleNamed(folder, "velmora"));
   WriteText(folder + "/velmora.cfg", "filter=*.jpg\r\n");
   ResetBoundary();
   UINT_PTR handle = OpenHandle(FixturePath("picture.jpg"));

@@ -122,7 +122,7 @@ TEST_F(WindowsModuleTest, BlocksAreLocalMemoryOfTheCutSizes) {
 TEST_F(WindowsModuleTest, NonAsciiFilterUnderASingleByteCodePage) {
   ASSERT_EQ(GetACP(), 1252u);
   std::string folder = ScratchFolder();
-  LoadModuleAt(CopyModule(folder, sizeof(void*) == 4 ? "velmora.spi" : "velmora.sph"));
+  LoadModuleAt(CopyModuleNamed(folder, "velmora"));
   WriteText(folder + "/velmora.cfg", "extensions=*.caf\xE9;*.png\r\n");
   char ansi[80];
   EXPECT_EQ(module.getPluginInfo(2, ansi, sizeof ansi), 12);
@@ -144,7 +144,7 @@ TEST_F(WindowsModuleTest, NonAsciiFilterUnderASingleByteCodePage) {
 
 TEST_F(WindowsModuleTest, ConfigurationHeldOpenForWritingCountsAsAbsent) {
   std::string folder = ScratchFolder();
-  LoadModuleAt(CopyModule(folder, sizeof(void*) == 4 ? "velmora.spi" : "velmora.sph"));
+  LoadModuleAt(CopyModuleNamed(folder, "velmora"));
   std::string config = folder + "/velmora.cfg";
   WriteText(config, "extensions=*.png\r\n");
   HANDLE writer = CreateFileA(config.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
