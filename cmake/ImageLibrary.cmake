@@ -1,9 +1,31 @@
-# velmora::wand: the image library's wand interface for this build, and
-# velmora_export_list(): the module's file name and its export list.
+# The image library for this build: velmora::wand_headers, the wand interface's
+# headers that the module compiles against (it links nothing of the library
+# and loads it at run time); velmora::wand, the library itself, for the test
+# programs that call it or keep it loaded; VELMORA_WAND_LIBRARY, the file name
+# the module loads. And velmora_export_list(): the module's file name and its
+# export list.
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(MAGICKWAND REQUIRED IMPORTED_TARGET MagickWand)
   add_library(velmora::wand ALIAS PkgConfig::MAGICKWAND)
+
+  add_library(velmora_wand_headers INTERFACE)
+  target_include_directories(velmora_wand_headers SYSTEM INTERFACE ${MAGICKWAND_INCLUDE_DIRS})
+  foreach(flag ${MAGICKWAND_CFLAGS_OTHER})
+    if(flag MATCHES "^-D")
+      target_compile_options(velmora_wand_headers INTERFACE ${flag})
+    endif()
+  endforeach()
+  add_library(velmora::wand_headers ALIAS velmora_wand_headers)
+
+  # The library under its run-time name (its soname), found by the loader's
+  # standard search.
+  find_library(VELMORA_WAND_LINK_FILE NAMES ${MAGICKWAND_LIBRARIES} HINTS ${MAGICKWAND_LIBRARY_DIRS} REQUIRED)
+  execute_process(COMMAND readelf -d ${VELMORA_WAND_LINK_FILE} OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT dynamic MATCHES "Library soname: \\[([^]]+)\\]")
+    message(FATAL_ERROR "No soname in ${VELMORA_WAND_LINK_FILE}")
+  endif()
+  set(VELMORA_WAND_LIBRARY "${CMAKE_MATCH_1}")
 
   # The native module exports the ten host functions and, for the tests that
   # interpose them, the platform services it calls; one function stands under
@@ -23,9 +45,10 @@ if(NOT WIN32)
 endif()
 
 if(WIN32)
-  # The wand DLL that the deliverables import. Releases of ImageMagick name it
+  # The wand DLL that the deliverables load. Releases of ImageMagick name it
   # CORE_RL_wand_ (ours, and older ones) or CORE_RL_MagickWand_.
   set(VELMORA_WAND_DLL "CORE_RL_wand_" CACHE STRING "File name of the image library's wand DLL, without .dll")
+  set(VELMORA_WAND_LIBRARY "${VELMORA_WAND_DLL}.dll")
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(VELMORA_ARCH i686)
     set(VELMORA_BITS 32)
@@ -44,27 +67,20 @@ if(WIN32)
   if(NOT EXISTS "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6/wand/MagickWand.h")
     message(FATAL_ERROR "No Windows ImageMagick in ${VELMORA_IMAGEMAGICK_DIR}: run scripts/windows-imagemagick/build.sh ${VELMORA_ARCH}")
   endif()
-  set(VELMORA_WAND_DLL_PATH "${VELMORA_IMAGEMAGICK_DIR}/bin/${VELMORA_WAND_DLL}.dll")
+  set(VELMORA_WAND_DLL_PATH "${VELMORA_IMAGEMAGICK_DIR}/bin/${VELMORA_WAND_LIBRARY}")
 
-  # The import library comes from the list of the functions we call.
-  set(import_library ${PROJECT_BINARY_DIR}/lib${VELMORA_WAND_DLL}.a)
-  add_custom_command(OUTPUT ${import_library}
-    COMMAND ${CMAKE_DLLTOOL} -d ${PROJECT_SOURCE_DIR}/src/image/magick_wand.def
-            -D ${VELMORA_WAND_DLL}.dll -l ${import_library}
-    DEPENDS ${PROJECT_SOURCE_DIR}/src/image/magick_wand.def VERBATIM)
-  add_custom_target(velmora_wand_imports DEPENDS ${import_library})
-  add_library(velmora_wand INTERFACE)
-  add_dependencies(velmora_wand velmora_wand_imports)
-  target_include_directories(velmora_wand SYSTEM INTERFACE ${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6)
-  # WIN32 and _MAGICKDLL_ make the headers declare the functions as imports.
-  target_compile_definitions(velmora_wand INTERFACE
+  add_library(velmora_wand_headers INTERFACE)
+  target_include_directories(velmora_wand_headers SYSTEM INTERFACE ${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6)
+  # The headers' types as the DLL was built; the module calls nothing that
+  # they declare, so it imports nothing from the DLL.
+  target_compile_definitions(velmora_wand_headers INTERFACE
     WIN32 _MAGICKDLL_ MAGICKCORE_QUANTUM_DEPTH=16 MAGICKCORE_HDRI_ENABLE=0)
-  target_link_libraries(velmora_wand INTERFACE ${import_library})
-  add_library(velmora::wand ALIAS velmora_wand)
+  add_library(velmora::wand_headers ALIAS velmora_wand_headers)
 
   # One definition list per build names the module and fixes the ordinals.
-  # Runs on machines without the mingw runtime: the only imports are the
-  # system's and the wand DLL.
+  # Runs on machines without the mingw runtime: the module imports only
+  # KERNEL32 and msvcrt. Its wand DLL goes beside it, where it looks first,
+  # as in the user bundles.
   function(velmora_export_list target)
     set(def ${PROJECT_SOURCE_DIR}/exports/velmora-win${VELMORA_BITS}.def)
     if(VELMORA_BITS EQUAL 32)
@@ -75,5 +91,7 @@ if(WIN32)
     target_sources(${target} PRIVATE ${def})
     target_link_options(${target} PRIVATE -static -Wl,--no-insert-timestamp)
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${def})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${VELMORA_WAND_DLL_PATH} $<TARGET_FILE_DIR:${target}>)
   endfunction()
 endif()

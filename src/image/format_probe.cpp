@@ -7,7 +7,7 @@
 #include "config/extension_filter.h"
 #include "image/format_signature.h"
 #include "image/image_library.h"
-#include "image/magick_wand.h"
+#include "image/wand_library.h"
 #include "plugin/plugin_api.h"
 
 namespace {
@@ -30,10 +30,10 @@ int32_t ProbeHeader(UINT_PTR headerSource) {
     data = header;
   }
   EnsureImageLibrary();
-  MagickWand* wand = NewMagickWand();
+  MagickWand* wand = wandLibrary.NewMagickWand();
   if (wand == nullptr) return 0;
-  int32_t answer = MagickPingImageBlob(wand, data, kProbeLength) != MagickFalse ? 1 : 0;
-  DestroyMagickWand(wand);
+  int32_t answer = wandLibrary.MagickPingImageBlob(wand, data, kProbeLength) != MagickFalse ? 1 : 0;
+  wandLibrary.DestroyMagickWand(wand);
   // Some readers look past the first 2048 bytes and fail the ping although
   // GetPicture decodes the whole file; their signature still tells.
   if (answer == 0 && SignatureNamesDecodableFormat(data, kProbeLength)) answer = 1;

@@ -1,12 +1,11 @@
 #include "image/format_signature.h"
 
-#include "image/magick_wand.h"
 #include "image/wand_library.h"
 
 namespace {
 
-// The core's functions, reached by name at run time so that the module
-// imports nothing but the wand library.
+// The core's functions, reached by name at run time: an installation may
+// lack them, or keep them in a core library of its own.
 struct SignatureFunctions {
   ExceptionInfo* (*acquireException)(void);
   ExceptionInfo* (*destroyException)(ExceptionInfo*);
@@ -36,7 +35,7 @@ bool ResolveFrom(HMODULE library) {
 void ResolveFormatSignatures() {
   // The library that holds the wand functions, then the core libraries of
   // installations that ship the core apart (older and newer names).
-  signaturesResolved = ResolveFrom(WandLibrary()) ||
+  signaturesResolved = ResolveFrom(WandLibraryModule()) ||
                        ResolveFrom(GetModuleHandleW(WIDE("CORE_RL_magick_.dll"))) ||
                        ResolveFrom(GetModuleHandleW(WIDE("CORE_RL_MagickCore_.dll")));
 }

@@ -1,8 +1,10 @@
 // The one start and the one shutdown of the image library in a process.
 #pragma once
 
-// Starts the library unless it has been started; any number of threads may
-// race to it and the library starts once.
+// Loads and starts the library unless that has been done; any number of
+// threads may race to it and the library starts once. Where no library can be
+// loaded, the first call finds that out, the wand table makes no wand, and no
+// later call tries again.
 void EnsureImageLibrary();
 
 // At unload: shuts the library down if it was started.

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "image/image_library.h"
-#include "image/magick_wand.h"
+#include "image/wand_library.h"
 #include "platform/whole_file.h"
 #include "plugin/plugin_api.h"
 
@@ -33,7 +33,7 @@ HLOCAL NewBlock(const unsigned char* bytes, size_t size) {
 struct WandGuard {
   explicit WandGuard(MagickWand* wand) : wand(wand) {}
   ~WandGuard() {
-    if (wand != nullptr) DestroyMagickWand(wand);
+    if (wand != nullptr) wandLibrary.DestroyMagickWand(wand);
   }
   WandGuard(const WandGuard&) = delete;
   WandGuard& operator=(const WandGuard&) = delete;
@@ -44,21 +44,21 @@ struct WandGuard {
 ResultCode ConvertToDib(const void* data, uint32_t dataSize, HLOCAL* bitmapInfoOut,
                         HLOCAL* bitsOut) {
   EnsureImageLibrary();
-  WandGuard guard(NewMagickWand());
+  WandGuard guard(wandLibrary.NewMagickWand());
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
   // A multi-image file leaves the wand at its last image; the host wants the
   // first (the first frame, the merged picture of a layered file, page one).
   // A read can report success and still leave an error on the wand and no
   // usable picture (a size over the limits, for one): that is a failed read.
-  if (MagickReadImageBlob(wand, data, dataSize) == MagickFalse ||
-      MagickGetExceptionType(wand) >= ErrorException) {
+  if (wandLibrary.MagickReadImageBlob(wand, data, dataSize) == MagickFalse ||
+      wandLibrary.MagickGetExceptionType(wand) >= ErrorException) {
     return kResultFileReadError;
   }
-  MagickResetIterator(wand);
-  if (MagickSetFormat(wand, "BMP") == MagickFalse) return kResultFileReadError;
+  wandLibrary.MagickResetIterator(wand);
+  if (wandLibrary.MagickSetFormat(wand, "BMP") == MagickFalse) return kResultFileReadError;
   size_t blobLength = 0;
-  unsigned char* blob = MagickGetImageBlob(wand, &blobLength);
+  unsigned char* blob = wandLibrary.MagickGetImageBlob(wand, &blobLength);
   if (blob == nullptr) return kResultBrokenData;
   ResultCode result = kResultBrokenData;
   size_t pixelOffset = blobLength >= kFileHeaderSize ? LittleEndian32(blob + 10) : 0;
@@ -71,7 +71,7 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, HLOCAL* bitmapInfoO
       if (*bitsOut != nullptr) result = kResultSuccess;
     }
   }
-  MagickRelinquishMemory(blob);
+  wandLibrary.MagickRelinquishMemory(blob);
   return result;
 }
 

@@ -1,6 +1,5 @@
 #include "image/security_policy.h"
 
-#include "image/magick_wand.h"
 #include "image/wand_library.h"
 
 namespace {
@@ -86,10 +85,10 @@ bool ApplySecurityPolicy() {
   // Reached by name: an older library without the call still loads the
   // module, and its own policy file must then hold the line.
   MagickBooleanType (*setSecurityPolicy)(MagickWand*, const char*) = nullptr;
-  if (!ResolveFunction(WandLibrary(), "MagickSetSecurityPolicy", &setSecurityPolicy)) return false;
-  MagickWand* wand = NewMagickWand();
+  if (!ResolveFunction(WandLibraryModule(), "MagickSetSecurityPolicy", &setSecurityPolicy)) return false;
+  MagickWand* wand = wandLibrary.NewMagickWand();
   if (wand == nullptr) return false;
   MagickBooleanType applied = setSecurityPolicy(wand, sizeof(void*) == 4 ? kPolicy32 : kPolicy64);
-  DestroyMagickWand(wand);
+  wandLibrary.DestroyMagickWand(wand);
   return applied != MagickFalse;
 }

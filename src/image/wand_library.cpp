@@ -1,10 +1,59 @@
 #include "image/wand_library.h"
 
-#include "image/magick_wand.h"
+#include "platform/module_handle.h"
 
-HMODULE WandLibrary() {
-  HMODULE library = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&NewMagickWand), &library);
-  return library;
+// The library's file name, VELMORA_WAND_LIBRARY, as a wide literal.
+#define VELMORA_WIDE_NAME(name) WIDE(name)
+
+namespace {
+
+MagickWand* NoWand() { return nullptr; }
+
+HMODULE loadedLibrary = nullptr;
+
+// The library's file name in the folder of this module's own file; false
+// when the path would not fit in MAX_PATH units.
+bool PathBesideModule(WCHAR* path) {
+  static const WCHAR kLibraryName[] = VELMORA_WIDE_NAME(VELMORA_WAND_LIBRARY);
+  DWORD length = GetModuleFileNameW(ModuleHandle(), path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return false;
+  size_t folderEnd = 0;  // just past the last "\"
+  for (DWORD i = 0; i < length; ++i) {
+    if (path[i] == '\\') folderEnd = i + 1;
+  }
+  if (folderEnd == 0 || folderEnd + sizeof kLibraryName / sizeof(WCHAR) > MAX_PATH) return false;
+  for (size_t i = 0; i < sizeof kLibraryName / sizeof(WCHAR); ++i) path[folderEnd + i] = kLibraryName[i];
+  return true;
 }
+
+// Every entry, under the name it bears; true only when the library has them all.
+bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
+#define VELMORA_RESOLVE(entry) ResolveFunction(library, #entry, &functions->entry)
+  return VELMORA_RESOLVE(MagickWandGenesis) && VELMORA_RESOLVE(MagickWandTerminus) &&
+         VELMORA_RESOLVE(NewMagickWand) && VELMORA_RESOLVE(DestroyMagickWand) &&
+         VELMORA_RESOLVE(MagickPingImageBlob) && VELMORA_RESOLVE(MagickReadImageBlob) &&
+         VELMORA_RESOLVE(MagickResetIterator) && VELMORA_RESOLVE(MagickSetFormat) &&
+         VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
+         VELMORA_RESOLVE(MagickRelinquishMemory);
+#undef VELMORA_RESOLVE
+}
+
+}  // namespace
+
+WandFunctions wandLibrary = {nullptr, nullptr, NoWand, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr};
+
+bool LoadWandLibrary() {
+  WCHAR path[MAX_PATH];
+  HMODULE library = nullptr;
+  if (PathBesideModule(path)) library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (library == nullptr) library = LoadLibraryExW(VELMORA_WIDE_NAME(VELMORA_WAND_LIBRARY), nullptr, 0);
+  WandFunctions functions;
+  // A library that lacks an entry stays loaded but unused.
+  if (library == nullptr || !ResolveWandFunctions(library, &functions)) return false;
+  wandLibrary = functions;
+  loadedLibrary = library;
+  return true;
+}
+
+HMODULE WandLibraryModule() { return loadedLibrary; }

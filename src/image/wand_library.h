@@ -1,12 +1,42 @@
-// The loaded image library itself, for the functions that velmora reaches
-// by name at run time rather than importing them, so that the module loads
-// with an installation that lacks them.
+// The image library's wand functions, reached through one table that is
+// filled from the library's module at its first need. The plug-in imports
+// nothing of the library, so a host loads it even where no library can be
+// found, and the library beside the plug-in is the one it binds to.
 #pragma once
 
+#include "image/magick_wand.h"
 #include "platform/platform.h"
 
-// The library that holds the wand functions.
-HMODULE WandLibrary();
+// Each entry bears the library's own name, so that a search for a library
+// call finds every place that makes it.
+struct WandFunctions {
+  void (*MagickWandGenesis)(void);
+  void (*MagickWandTerminus)(void);
+  MagickWand* (*NewMagickWand)(void);
+  MagickWand* (*DestroyMagickWand)(MagickWand*);
+  MagickBooleanType (*MagickPingImageBlob)(MagickWand*, const void*, const size_t);
+  MagickBooleanType (*MagickReadImageBlob)(MagickWand*, const void*, const size_t);
+  void (*MagickResetIterator)(MagickWand*);
+  MagickBooleanType (*MagickSetFormat)(MagickWand*, const char*);
+  ExceptionType (*MagickGetExceptionType)(const MagickWand*);
+  unsigned char* (*MagickGetImageBlob)(MagickWand*, size_t*);
+  void* (*MagickRelinquishMemory)(void*);
+};
+
+// Until LoadWandLibrary has succeeded, NewMagickWand makes no wand and the
+// other entries are null: none of them is reached without a wand.
+extern WandFunctions wandLibrary;
+
+// Loads the library, first beside this module (by full path, so that the
+// library's own dependencies are found there too), then by the system's
+// standard search, and fills the table. False, with the table as it was, when
+// no library is found or it lacks an entry. Called once, under the library's
+// once-guard; the library stays loaded until the process ends.
+bool LoadWandLibrary();
+
+// The loaded library's module, for functions reached by name that it may
+// lack; null before LoadWandLibrary has succeeded.
+HMODULE WandLibraryModule();
 
 // Looks a function up by name in library; false when it has none.
 template <typename Function>

@@ -1,10 +1,13 @@
 #include "faults/boundary.h"
 
 #include <dlfcn.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 #include "plugin/plugin_api.h"
 
@@ -13,10 +16,18 @@ namespace {
 std::atomic<int> calls[kBoundaryCount];
 std::atomic<int> successes[kBoundaryCount];
 std::atomic<int> failAt[kBoundaryCount];
+std::atomic<bool> failEvery[kBoundaryCount];
 std::atomic<bool> pixelOffsetOverridden{false};
 std::atomic<uint32_t> pixelOffset{0};
-std::mutex pingedLock;
+
+// Everything below is guarded by one lock: the module may call from several
+// threads.
+std::mutex stateLock;
 std::vector<unsigned char> pingedBytes;
+std::set<const void*> held[kResourceCount];
+std::vector<std::string> strays;
+std::vector<std::string> loadedNames;
+std::string hiddenFunction;
 
 // Calls are counted only when they come from the plug-in module: the image
 // library calls some of these functions itself.
@@ -46,6 +57,7 @@ void* RealFunction(const char* name, void* returnAddress, void* self) {
 bool Enter(Boundary boundary, bool fromModule) {
   if (!fromModule) return false;
   calls[boundary]++;
+  if (failEvery[boundary]) return true;
   int armed = failAt[boundary].load();
   if (armed <= 0) return false;
   if (--failAt[boundary] == 0) return true;
@@ -56,23 +68,68 @@ void Leave(Boundary boundary, bool fromModule, bool succeeded) {
   if (fromModule && succeeded) successes[boundary]++;
 }
 
+void Take(Resource resource, bool fromModule, const void* address) {
+  if (!fromModule || address == nullptr) return;
+  std::lock_guard<std::mutex> hold(stateLock);
+  held[resource].insert(address);
+}
+
+// Matches a release to what was taken at that address; anything else is a
+// stray release, which the tests report.
+void GiveBack(Resource resource, bool fromModule, const char* call, const void* address) {
+  if (!fromModule) return;
+  std::lock_guard<std::mutex> hold(stateLock);
+  if (held[resource].erase(address) == 1) return;
+  char line[64];
+  snprintf(line, sizeof line, "%s %p", call, address);
+  strays.push_back(line);
+}
+
 }  // namespace
 
 void ResetBoundary() {
-  for (int i = 0; i < kBoundaryCount; ++i) calls[i] = successes[i] = failAt[i] = 0;
+  for (int i = 0; i < kBoundaryCount; ++i) {
+    calls[i] = successes[i] = failAt[i] = 0;
+    failEvery[i] = false;
+  }
   pixelOffsetOverridden = false;
-  std::lock_guard<std::mutex> hold(pingedLock);
+  std::lock_guard<std::mutex> hold(stateLock);
   pingedBytes.clear();
-}
-
-std::vector<unsigned char> LastPingedBytes() {
-  std::lock_guard<std::mutex> hold(pingedLock);
-  return pingedBytes;
+  for (std::set<const void*>& resources : held) resources.clear();
+  strays.clear();
+  loadedNames.clear();
+  hiddenFunction.clear();
 }
 
 int Calls(Boundary boundary) { return calls[boundary]; }
 int Successes(Boundary boundary) { return successes[boundary]; }
 void FailCall(Boundary boundary, int nth) { failAt[boundary] = nth; }
+void FailEveryCall(Boundary boundary) { failEvery[boundary] = true; }
+
+void HideFunction(const std::string& name) {
+  std::lock_guard<std::mutex> hold(stateLock);
+  hiddenFunction = name;
+}
+
+std::vector<const void*> Held(Resource resource) {
+  std::lock_guard<std::mutex> hold(stateLock);
+  return std::vector<const void*>(held[resource].begin(), held[resource].end());
+}
+
+std::vector<std::string> StrayReleases() {
+  std::lock_guard<std::mutex> hold(stateLock);
+  return strays;
+}
+
+std::vector<std::string> LoadedNames() {
+  std::lock_guard<std::mutex> hold(stateLock);
+  return loadedNames;
+}
+
+std::vector<unsigned char> LastPingedBytes() {
+  std::lock_guard<std::mutex> hold(stateLock);
+  return pingedBytes;
+}
 
 void OverridePixelOffset(uint32_t offset) {
   pixelOffset = offset;
@@ -92,12 +149,14 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD share, void* security, 
   auto real = FORWARD(decltype(&CreateFileW), "CreateFileW", &CreateFileW);
   HANDLE file = real(fileName, access, share, security, disposition, flags, templateFile);
   Leave(kCreateFile, fromModule, file != INVALID_HANDLE_VALUE);
+  if (file != INVALID_HANDLE_VALUE) Take(kFileHandle, fromModule, file);
   return file;
 }
 
 BOOL CloseHandle(HANDLE object) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (Enter(kCloseHandle, fromModule)) return FALSE;
+  GiveBack(kFileHandle, fromModule, "CloseHandle", object);
   BOOL closed = FORWARD(decltype(&CloseHandle), "CloseHandle", &CloseHandle)(object);
   Leave(kCloseHandle, fromModule, closed);
   return closed;
@@ -128,12 +187,14 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (Enter(kHeapAlloc, fromModule)) return nullptr;
   LPVOID block = FORWARD(decltype(&HeapAlloc), "HeapAlloc", &HeapAlloc)(heap, flags, bytes);
   Leave(kHeapAlloc, fromModule, block != nullptr);
+  Take(kHeapBlock, fromModule, block);
   return block;
 }
 
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kHeapFree, fromModule);
+  GiveBack(kHeapBlock, fromModule, "HeapFree", block);
   BOOL freed = FORWARD(decltype(&HeapFree), "HeapFree", &HeapFree)(heap, flags, block);
   Leave(kHeapFree, fromModule, freed);
   return freed;
@@ -144,101 +205,181 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
   if (Enter(kLocalAlloc, fromModule)) return nullptr;
   HLOCAL block = FORWARD(decltype(&LocalAlloc), "LocalAlloc", &LocalAlloc)(flags, bytes);
   Leave(kLocalAlloc, fromModule, block != nullptr);
+  Take(kLocalBlock, fromModule, block);
   return block;
 }
 
 HLOCAL LocalFree(HLOCAL block) {
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kLocalFree, fromModule);
+  GiveBack(kLocalBlock, fromModule, "LocalFree", block);
   HLOCAL left = FORWARD(decltype(&LocalFree), "LocalFree", &LocalFree)(block);
   Leave(kLocalFree, fromModule, left == nullptr);
   return left;
 }
 
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (fromModule && fileName != nullptr) {
+    std::string name;
+    for (size_t i = 0; fileName[i] != 0; ++i) name += static_cast<char>(fileName[i] < 0x80 ? fileName[i] : '?');
+    std::lock_guard<std::mutex> hold(stateLock);
+    loadedNames.push_back(name);
+  }
+  if (Enter(kLoadLibrary, fromModule)) return nullptr;
+  HMODULE library = FORWARD(decltype(&LoadLibraryExW), "LoadLibraryExW", &LoadLibraryExW)(fileName, file, flags);
+  Leave(kLoadLibrary, fromModule, library != nullptr);
+  return library;
+}
+
+}  // extern "C"
+
 // The wand functions, with the library's types reduced to what passes here.
+// GetProcAddress hands the module these in place of the library's, which it
+// keeps for them to forward to.
+namespace {
+
 typedef void* Wand;
 
-void MagickWandGenesis(void) {
+enum WandEntry {
+  kGenesisEntry,
+  kTerminusEntry,
+  kNewWandEntry,
+  kDestroyWandEntry,
+  kReadImageBlobEntry,
+  kPingImageBlobEntry,
+  kSetFormatEntry,
+  kGetImageBlobEntry,
+  kRelinquishMemoryEntry,
+  kWandEntryCount,
+};
+
+std::atomic<void*> realEntries[kWandEntryCount];
+
+template <typename Function>
+Function Real(WandEntry entry) {
+  void* function = realEntries[entry].load();
+  if (function == nullptr) abort();
+  return reinterpret_cast<Function>(function);
+}
+
+void Genesis(void) {
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kWandGenesis, fromModule);
-  FORWARD(void (*)(void), "MagickWandGenesis", &MagickWandGenesis)();
+  Real<void (*)(void)>(kGenesisEntry)();
   Leave(kWandGenesis, fromModule, true);
 }
 
-void MagickWandTerminus(void) {
+void Terminus(void) {
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kWandTerminus, fromModule);
-  FORWARD(void (*)(void), "MagickWandTerminus", &MagickWandTerminus)();
+  Real<void (*)(void)>(kTerminusEntry)();
   Leave(kWandTerminus, fromModule, true);
 }
 
-Wand NewMagickWand(void) {
+Wand NewWand(void) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (Enter(kNewWand, fromModule)) return nullptr;
-  Wand wand = FORWARD(Wand (*)(void), "NewMagickWand", &NewMagickWand)();
+  Wand wand = Real<Wand (*)(void)>(kNewWandEntry)();
   Leave(kNewWand, fromModule, wand != nullptr);
+  Take(kWand, fromModule, wand);
   return wand;
 }
 
-Wand DestroyMagickWand(Wand wand) {
+Wand DestroyWand(Wand wand) {
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kDestroyWand, fromModule);
-  Wand left = FORWARD(Wand (*)(Wand), "DestroyMagickWand", &DestroyMagickWand)(wand);
+  GiveBack(kWand, fromModule, "DestroyMagickWand", wand);
+  Wand left = Real<Wand (*)(Wand)>(kDestroyWandEntry)(wand);
   Leave(kDestroyWand, fromModule, wand != nullptr);
   return left;
 }
 
-unsigned MagickReadImageBlob(Wand wand, const void* blob, size_t length) {
+unsigned ReadImageBlob(Wand wand, const void* blob, size_t length) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (Enter(kReadImageBlob, fromModule)) return 0;
-  unsigned read = FORWARD(unsigned (*)(Wand, const void*, size_t), "MagickReadImageBlob",
-                          &MagickReadImageBlob)(wand, blob, length);
+  unsigned read = Real<unsigned (*)(Wand, const void*, size_t)>(kReadImageBlobEntry)(wand, blob, length);
   Leave(kReadImageBlob, fromModule, read != 0);
   return read;
 }
 
-unsigned MagickPingImageBlob(Wand wand, const void* blob, size_t length) {
+unsigned PingImageBlob(Wand wand, const void* blob, size_t length) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (fromModule) {
     const unsigned char* bytes = static_cast<const unsigned char*>(blob);
-    std::lock_guard<std::mutex> hold(pingedLock);
+    std::lock_guard<std::mutex> hold(stateLock);
     pingedBytes.assign(bytes, bytes + length);
   }
   if (Enter(kPingImageBlob, fromModule)) return 0;
-  unsigned pinged = FORWARD(unsigned (*)(Wand, const void*, size_t), "MagickPingImageBlob",
-                            &MagickPingImageBlob)(wand, blob, length);
+  unsigned pinged = Real<unsigned (*)(Wand, const void*, size_t)>(kPingImageBlobEntry)(wand, blob, length);
   Leave(kPingImageBlob, fromModule, pinged != 0);
   return pinged;
 }
 
-unsigned MagickSetFormat(Wand wand, const char* format) {
+unsigned SetFormat(Wand wand, const char* format) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (Enter(kSetFormat, fromModule)) return 0;
-  unsigned set = FORWARD(unsigned (*)(Wand, const char*), "MagickSetFormat",
-                         &MagickSetFormat)(wand, format);
+  unsigned set = Real<unsigned (*)(Wand, const char*)>(kSetFormatEntry)(wand, format);
   Leave(kSetFormat, fromModule, set != 0);
   return set;
 }
 
-unsigned char* MagickGetImageBlob(Wand wand, size_t* length) {
+unsigned char* GetImageBlob(Wand wand, size_t* length) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (Enter(kGetImageBlob, fromModule)) return nullptr;
-  unsigned char* blob = FORWARD(unsigned char* (*)(Wand, size_t*), "MagickGetImageBlob",
-                                &MagickGetImageBlob)(wand, length);
+  unsigned char* blob = Real<unsigned char* (*)(Wand, size_t*)>(kGetImageBlobEntry)(wand, length);
   if (blob != nullptr && fromModule && pixelOffsetOverridden && *length >= 14) {
     uint32_t offset = pixelOffset;
     for (int i = 0; i < 4; ++i) blob[10 + i] = static_cast<unsigned char>(offset >> (8 * i));
   }
   Leave(kGetImageBlob, fromModule, blob != nullptr);
+  Take(kBlob, fromModule, blob);
   return blob;
 }
 
-void* MagickRelinquishMemory(void* memory) {
+void* RelinquishMemory(void* memory) {
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kRelinquishMemory, fromModule);
-  void* left = FORWARD(void* (*)(void*), "MagickRelinquishMemory", &MagickRelinquishMemory)(memory);
+  GiveBack(kBlob, fromModule, "MagickRelinquishMemory", memory);
+  void* left = Real<void* (*)(void*)>(kRelinquishMemoryEntry)(memory);
   Leave(kRelinquishMemory, fromModule, memory != nullptr);
   return left;
 }
 
-}  // extern "C"
+struct StandIn {
+  const char* name;
+  WandEntry entry;
+  void* function;
+};
+
+const StandIn kStandIns[] = {
+    {"MagickWandGenesis", kGenesisEntry, reinterpret_cast<void*>(&Genesis)},
+    {"MagickWandTerminus", kTerminusEntry, reinterpret_cast<void*>(&Terminus)},
+    {"NewMagickWand", kNewWandEntry, reinterpret_cast<void*>(&NewWand)},
+    {"DestroyMagickWand", kDestroyWandEntry, reinterpret_cast<void*>(&DestroyWand)},
+    {"MagickReadImageBlob", kReadImageBlobEntry, reinterpret_cast<void*>(&ReadImageBlob)},
+    {"MagickPingImageBlob", kPingImageBlobEntry, reinterpret_cast<void*>(&PingImageBlob)},
+    {"MagickSetFormat", kSetFormatEntry, reinterpret_cast<void*>(&SetFormat)},
+    {"MagickGetImageBlob", kGetImageBlobEntry, reinterpret_cast<void*>(&GetImageBlob)},
+    {"MagickRelinquishMemory", kRelinquishMemoryEntry, reinterpret_cast<void*>(&RelinquishMemory)},
+};
+
+}  // namespace
+
+extern "C" FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kGetProcAddress, fromModule)) return nullptr;
+  if (fromModule && name != nullptr) {
+    std::lock_guard<std::mutex> hold(stateLock);
+    if (hiddenFunction == name) return nullptr;
+  }
+  FARPROC function = FORWARD(decltype(&GetProcAddress), "GetProcAddress", &GetProcAddress)(module, name);
+  Leave(kGetProcAddress, fromModule, function != nullptr);
+  if (!fromModule || function == nullptr || name == nullptr) return function;
+  for (const StandIn& standIn : kStandIns) {
+    if (strcmp(standIn.name, name) != 0) continue;
+    realEntries[standIn.entry] = reinterpret_cast<void*>(function);
+    return reinterpret_cast<FARPROC>(standIn.function);
+  }
+  return function;
+}

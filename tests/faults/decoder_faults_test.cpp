@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "faults/boundary.h"
 #include "support/test_host.h"
 
@@ -44,14 +46,17 @@ class DecoderFaultsTest : public ModuleTest {
     progressReports.clear();
     return module.getPicture(path.c_str(), 0, kInputFile, &header, &bits, RecordAndCheckLibrary, 7);
   }
-  // Every file, heap block, wand and blob that the module took, it gave back;
-  // local blocks went to the host or back.
-  void ExpectNothingLeft(int blocksHanded) {
-    EXPECT_EQ(Successes(kCreateFile), Successes(kCloseHandle));
-    EXPECT_EQ(Successes(kHeapAlloc), Calls(kHeapFree));
-    EXPECT_EQ(Successes(kNewWand), Calls(kDestroyWand));
-    EXPECT_EQ(Successes(kGetImageBlob), Calls(kRelinquishMemory));
-    EXPECT_EQ(Successes(kLocalAlloc), Calls(kLocalFree) + blocksHanded);
+  // Every file, heap block, wand and blob that the module took, it gave back,
+  // each release matching what was taken at its address; the local blocks it
+  // still holds are exactly the ones handed to the host.
+  void ExpectNothingLeft(std::vector<const void*> handed) {
+    EXPECT_TRUE(Held(kFileHandle).empty());
+    EXPECT_TRUE(Held(kHeapBlock).empty());
+    EXPECT_TRUE(Held(kWand).empty());
+    EXPECT_TRUE(Held(kBlob).empty());
+    std::sort(handed.begin(), handed.end());
+    EXPECT_EQ(Held(kLocalBlock), handed);
+    EXPECT_EQ(StrayReleases(), std::vector<std::string>());
   }
   HLOCAL header = nullptr;
   HLOCAL bits = nullptr;
@@ -92,7 +97,8 @@ TEST_F(DecoderFaultsTest, EveryPathGivesItsResultAndGivesBackWhatItTook) {
     EXPECT_EQ(progressReports.size(), row.reported ? 2u : 0u);
     Expect(row.header, header, "bitmapInfoOut");
     Expect(row.bits, bits, "bitsOut");
-    ExpectNothingLeft(result == kResultSuccess ? 2 : 0);
+    ExpectNothingLeft(result == kResultSuccess ? std::vector<const void*>{header, bits}
+                                               : std::vector<const void*>{});
     // The header block left by a missing pixel block was given back.
     if (row.header == kBlock && row.bits == kNull) EXPECT_EQ(Calls(kLocalFree), 1);
     if (result == kResultSuccess) {
@@ -130,7 +136,8 @@ TEST_F(DecoderFaultsTest, FilesTooLargeForTheBufferGiveOutOfMemory) {
     EXPECT_EQ(DecodeFileAt(path), kResultOutOfMemory);
     EXPECT_TRUE(progressReports.empty());
     EXPECT_EQ(Calls(kHeapAlloc), 0);
-    EXPECT_EQ(Successes(kCreateFile), Successes(kCloseHandle));
+    EXPECT_TRUE(Held(kFileHandle).empty());
+    EXPECT_EQ(StrayReleases(), std::vector<std::string>());
     unlink(path.c_str());
   }
 }
@@ -142,7 +149,7 @@ TEST_F(DecoderFaultsTest, MemoryImagesTakeNoFileAndNoBuffer) {
             kResultSuccess);
   EXPECT_EQ(Calls(kCreateFile), 0);
   EXPECT_EQ(Calls(kHeapAlloc), 0);
-  ExpectNothingLeft(2);
+  ExpectNothingLeft({header, bits});
   FreeBlock(header);
   FreeBlock(bits);
 }

@@ -114,9 +114,10 @@ TEST_F(ProbeFaultsTest, FailedReadAndMissingWandRefuse) {
   EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 1);
   FailCall(kNewWand);
   EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 0);
-  EXPECT_EQ(Successes(kNewWand), Calls(kDestroyWand));
+  EXPECT_TRUE(Held(kWand).empty());
   EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 1);
-  EXPECT_EQ(Successes(kNewWand), Calls(kDestroyWand));
+  EXPECT_TRUE(Held(kWand).empty());
+  EXPECT_EQ(StrayReleases(), std::vector<std::string>());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The cut of the library's BMP blob into the host's two blocks. The input is
-// the blob: this program's MagickGetImageBlob stands in for the library's
-// (velmora's objects are linked into the program, so their call binds here)
-// while a tiny valid picture is read as usual.
+// the blob: this program's BlobFromInput stands in for the library's
+// MagickGetImageBlob (velmora's objects are linked into the program, so it
+// sets their wand table's entry) while a tiny valid picture is read as usual.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "image/image_library.h"
+#include "image/wand_library.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ ResultCode CutOnce() {
   size_t callsBefore = blobCalls;
   ResultCode result = GetPicture(picture.data(), static_cast<LONG_PTR>(picture.size()), kInputMemory,
                                  &header, &pixels, nullptr, 0);
-  if (blobCalls != callsBefore + 1) fuzz::Fail("velmora did not call this MagickGetImageBlob");
+  if (blobCalls != callsBefore + 1) fuzz::Fail("velmora did not call the stand-in MagickGetImageBlob");
 
   bool cuttable = blobData != nullptr && blobSize >= 14 && Offset(blobData) >= 14 &&
                   Offset(blobData) <= blobSize;
@@ -53,7 +55,7 @@ ResultCode CutOnce() {
 
 // The blob as the library would hand it out: its own allocation, of exactly
 // the input's size, which velmora gives back with MagickRelinquishMemory.
-extern "C" unsigned char* MagickGetImageBlob(MagickWand*, size_t* length) {
+static unsigned char* BlobFromInput(MagickWand*, size_t* length) {
   ++blobCalls;
   *length = 0;
   if (blobData == nullptr || blobSize == 0) return nullptr;
@@ -66,12 +68,14 @@ extern "C" unsigned char* MagickGetImageBlob(MagickWand*, size_t* length) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   picture = fuzz::TinyBmp();
-  // The library starts inside this first call; the tiny BMP is its own blob.
+  EnsureImageLibrary();
+  wandLibrary.MagickGetImageBlob = BlobFromInput;
+  // The tiny BMP is its own blob.
   blobData = picture.data();
   blobSize = picture.size();
   if (CutOnce() != kResultSuccess) fuzz::Fail("the tiny picture did not decode");
   fuzz::LowerLibraryLimits();
-  fprintf(stderr, "fuzz_bmp_cut: velmora calls the interposed MagickGetImageBlob\n");
+  fprintf(stderr, "fuzz_bmp_cut: velmora calls the stand-in MagickGetImageBlob\n");
   return 0;
 }
 

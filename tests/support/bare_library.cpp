@@ -2,6 +2,8 @@
 
 #if defined(_WIN32)
 #  include <windows.h>
+#else
+#  include <dlfcn.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -17,27 +19,29 @@ typedef unsigned (*SetFormat)(void*, const char*);
 typedef unsigned char* (*GetBlob)(void*, size_t*);
 typedef void* (*Relinquish)(void*);
 
-void* LibraryFunction(const PluginModule& module, const char* name) {
+// The library that the module loaded, found by its file name.
+void* LibraryFunction(const char* name) {
 #if defined(_WIN32)
-  HMODULE wand = GetModuleHandleA(VELMORA_WAND_DLL ".dll");
+  HMODULE wand = GetModuleHandleA(VELMORA_WAND_LIBRARY);
   return wand != nullptr ? reinterpret_cast<void*>(GetProcAddress(wand, name)) : nullptr;
 #else
-  // The module's own dependencies supply the library's functions.
-  return FindExport(module, name);
+  void* wand = dlopen(VELMORA_WAND_LIBRARY, RTLD_LAZY | RTLD_NOLOAD);
+  void* function = wand != nullptr ? dlsym(wand, name) : nullptr;
+  if (wand != nullptr) dlclose(wand);
+  return function;
 #endif
 }
 
 }  // namespace
 
-std::vector<unsigned char> LibraryBmp(const PluginModule& module,
-                                      const std::vector<unsigned char>& bytes) {
-  auto newWand = reinterpret_cast<NewWand>(LibraryFunction(module, "NewMagickWand"));
-  auto destroyWand = reinterpret_cast<DestroyWand>(LibraryFunction(module, "DestroyMagickWand"));
-  auto readBlob = reinterpret_cast<ReadBlob>(LibraryFunction(module, "MagickReadImageBlob"));
-  auto resetIterator = reinterpret_cast<ResetIterator>(LibraryFunction(module, "MagickResetIterator"));
-  auto setFormat = reinterpret_cast<SetFormat>(LibraryFunction(module, "MagickSetFormat"));
-  auto getBlob = reinterpret_cast<GetBlob>(LibraryFunction(module, "MagickGetImageBlob"));
-  auto relinquish = reinterpret_cast<Relinquish>(LibraryFunction(module, "MagickRelinquishMemory"));
+std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<unsigned char>& bytes) {
+  auto newWand = reinterpret_cast<NewWand>(LibraryFunction("NewMagickWand"));
+  auto destroyWand = reinterpret_cast<DestroyWand>(LibraryFunction("DestroyMagickWand"));
+  auto readBlob = reinterpret_cast<ReadBlob>(LibraryFunction("MagickReadImageBlob"));
+  auto resetIterator = reinterpret_cast<ResetIterator>(LibraryFunction("MagickResetIterator"));
+  auto setFormat = reinterpret_cast<SetFormat>(LibraryFunction("MagickSetFormat"));
+  auto getBlob = reinterpret_cast<GetBlob>(LibraryFunction("MagickGetImageBlob"));
+  auto relinquish = reinterpret_cast<Relinquish>(LibraryFunction("MagickRelinquishMemory"));
   std::vector<unsigned char> bmp;
   if (!newWand || !destroyWand || !readBlob || !resetIterator || !setFormat || !getBlob || !relinquish) {
     return bmp;

@@ -79,8 +79,3 @@ extern "C" BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleNameOrAddress, HMO
   *module = library;
   return TRUE;
 }
-
-extern "C" FARPROC GetProcAddress(HMODULE module, LPCSTR procedureName) {
-  if (module == nullptr || procedureName == nullptr) return nullptr;
-  return reinterpret_cast<FARPROC>(dlsym(module, procedureName));
-}

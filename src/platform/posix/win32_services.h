@@ -68,6 +68,8 @@ typedef long (*LPTOP_LEVEL_EXCEPTION_FILTER)(void* exceptionPointers);
 #define CP_ACP 0u
 #define MB_PRECOMPOSED 0x00000001u
 
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008u
+
 #define GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT 0x00000002u
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004u
 
@@ -102,6 +104,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleNameOrAddress, HMODULE* module);
+// A path loads that file, a bare name goes through the loader's search.
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procedureName);
 DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size);
 
