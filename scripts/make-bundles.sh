@@ -18,10 +18,8 @@ for bits in 32 64; do
   cat > "$staging/INSTALL.txt" <<NOTE
 velmora $version for $host Susie plug-in hosts (image viewers)
 
-1. Copy $plugin into your viewer's plug-in folder.
-2. Copy CORE_RL_wand_.dll beside your viewer's program file (the .exe), or
-   into a folder on PATH. Windows looks for a plug-in's libraries there, not
-   in the plug-in folder: without it the viewer cannot load the plug-in.
+Copy both $plugin and CORE_RL_wand_.dll into your viewer's plug-in folder.
+Nothing else is needed: the plug-in loads the DLL from its own folder.
 
 velmora reads every format of its ImageMagick: PNG, JPEG, GIF, TIFF, WebP,
 BMP, JPEG 2000, PNM, PSD and many more. To narrow the file extensions it

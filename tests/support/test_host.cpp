@@ -82,6 +82,14 @@ std::string CopyModule(const std::string& folder, const std::string& fileName) {
   std::filesystem::create_directories(folder);
   std::string path = folder + "/" + fileName;
   std::filesystem::copy_file(ModulePath(), path, std::filesystem::copy_options::overwrite_existing);
+#if defined(_WIN32)
+  // Installed as users install it: the wand DLL beside the plug-in. One
+  // that an earlier copy put there is the same file, and may be in use.
+  std::filesystem::path library = std::filesystem::path(folder) / VELMORA_WAND_LIBRARY;
+  if (!std::filesystem::exists(library)) {
+    std::filesystem::copy_file(std::filesystem::path(ModulePath()).parent_path() / VELMORA_WAND_LIBRARY, library);
+  }
+#endif
   return path;
 }
 

@@ -25,7 +25,8 @@ void WriteText(const std::string& path, const std::string& text);
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix);
 
 // A copy of the module under test at folder/fileName, for tests that need
-// the module in a place of their own (its configuration lies beside it).
+// the module in a place of their own (its configuration lies beside it); on
+// Windows its wand DLL goes beside it too.
 std::string CopyModule(const std::string& folder, const std::string& fileName);
 // The module's own suffix (".so", ".spi", ".sph"), and a copy under a stem
 // of the test's choosing with that suffix.

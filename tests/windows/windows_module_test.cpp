@@ -1,5 +1,5 @@
-// What only a Windows loader shows: the export table, the 32-bit calling
-// convention, wide file names, local memory, and the host's crash handler.
+// What only a Windows loader shows: the export and import tables, the 32-bit
+// calling convention, wide file names, local memory, and the host's crash handler.
 #include <windows.h>
 
 #include <string.h>
@@ -57,6 +57,48 @@ TEST_F(WindowsModuleTest, TenExportsByNameAndOrdinalAndNothingElse) {
   EXPECT_STREQ(reinterpret_cast<const char*>(base + exports->Name),
                sizeof(void*) == 4 ? "velmora.spi" : "velmora.sph");
   EXPECT_EQ(GetProcAddress(library, "DllMain"), nullptr);
+}
+
+// The names in a loaded module's import table, in lower case, sorted; and
+// whether it binds anything late.
+std::vector<std::string> ImportedDlls(HMODULE library, bool* delayed) {
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(library);
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<std::string> imported;
+  for (auto import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + entry.VirtualAddress);
+       entry.VirtualAddress != 0 && import->Name != 0; ++import) {
+    std::string name = reinterpret_cast<const char*>(base + import->Name);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+    imported.push_back(name);
+  }
+  std::sort(imported.begin(), imported.end());
+  *delayed = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress != 0;
+  return imported;
+}
+
+// The wand DLL is loaded at run time, from beside the plug-in: a host finds
+// every DLL that the plug-in imports, and every one its wand DLL imports, in
+// the system's own folder. Nothing is bound late.
+TEST_F(WindowsModuleTest, ImportsOnlyTheSystemsDlls) {
+  bool delayed = true;
+  EXPECT_EQ(ImportedDlls(Library(module), &delayed), (std::vector<std::string>{"kernel32.dll", "msvcrt.dll"}));
+  EXPECT_FALSE(delayed);
+
+  // Loaded by the plug-in's first call that needs it.
+  ASSERT_EQ(DecodeFile(module, CorpusPath("pngsuite/png/basn2c08.png")).result, kResultSuccess);
+  HMODULE wand = GetModuleHandleA(VELMORA_WAND_LIBRARY);
+  ASSERT_NE(wand, nullptr);
+  std::vector<std::string> wandImports = ImportedDlls(wand, &delayed);
+  EXPECT_FALSE(delayed);
+  EXPECT_FALSE(wandImports.empty());
+  char system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+  for (const std::string& name : wandImports) {
+    EXPECT_NE(GetFileAttributesA((std::string(system) + "\\" + name).c_str()), INVALID_FILE_ATTRIBUTES)
+        << name << " is not in the system folder";
+  }
 }
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
