@@ -37,7 +37,7 @@ if(NOT WIN32)
       -Wl,--defsym=GetPictureInfoW=GetPictureInfo
       -Wl,--defsym=GetPreviewW=GetPreview)
     # A sanitised module leaves the sanitizer's symbols to the host.
-    if(NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
+    if(NOT VELMORA_SANITIZER)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
     set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map} SUFFIX ".so")

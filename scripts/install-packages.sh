@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # the native module and its tests
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config
   libmagickwand-6.q16-dev imagemagick webp python3
   googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
