@@ -13,6 +13,7 @@ for bits in 32 64; do
   staging=$(mktemp -d)
   cp "build/win$bits/$plugin" "$library/bin/CORE_RL_wand_.dll" "$staging/"
   "$arch-w64-mingw32-strip" --strip-debug "$staging/$plugin"
+  cp LICENSE "$staging/LICENSE.txt"
   cp "$library/LICENSE" "$staging/ImageMagick-LICENSE.txt"
   cp -r "$library/licenses" "$staging/licenses"
   cat > "$staging/INSTALL.txt" <<NOTE
