@@ -55,15 +55,21 @@ TEST_F(ProbeFaultsTest, HandleOrAddressIsToldOverTheFullWidth) {
   EXPECT_EQ(Calls(kReadFile), 1);
   EXPECT_EQ(Calls(kWandGenesis), 0);
 
-  // 0x10000 and a value with bits only above bit 31 are addresses.
+  // 0x10000 and a value with bits only above bit 31 are addresses. One that
+  // is taken in this process cannot be tried; the others still are.
+  int taken = 0;
   for (uintptr_t address : {static_cast<uintptr_t>(0x10000), static_cast<uintptr_t>(0x500000000000ull),
                             static_cast<uintptr_t>(0x500000011234ull)}) {
     SCOPED_TRACE(address);
     FixedMapping mapping(address, png);
-    if (mapping.base == nullptr) GTEST_SKIP() << "the address is not free in this process";
+    if (mapping.base == nullptr) {
+      ++taken;
+      continue;
+    }
     EXPECT_EQ(module.isSupportedW(nullptr, address), 1);
   }
   EXPECT_EQ(Calls(kReadFile), 1);
+  if (taken > 0) GTEST_SKIP() << taken << " of the addresses not free in this process";
 }
 
 TEST_F(ProbeFaultsTest, ShortFileHandsOn2048BytesZeroFilled) {

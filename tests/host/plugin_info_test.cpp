@@ -62,7 +62,10 @@ TEST_F(PluginInfoTest, SlotsCutToTheBuffer) {
     EXPECT_EQ(wide, Wide(row.text));
     EXPECT_EQ(result, static_cast<int32_t>(row.text.size()));
   }
-  EXPECT_EQ(name.size(), 48u);
+  // The module's name is 48 bytes, so the rows above cut it at its end.
+  int32_t result = 0;
+  EXPECT_EQ(Ansi(1, 1000, &result).size(), 48u);
+  EXPECT_EQ(result, 48);
 }
 
 TEST_F(PluginInfoTest, BufferBelowOneIsLeftAloneAndLoadsNothing) {

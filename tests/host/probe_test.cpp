@@ -32,22 +32,46 @@ class ProbeTest : public ModuleTest {
   }
 };
 
-TEST_F(ProbeTest, EveryDecodablePictureIsAccepted) {
-  std::vector<std::string> pictures = FilesIn(CorpusPath("pngsuite/png"), ".png");
-  for (const char* format : {"bmp", "tif", "webp", "gif", "jpg", "png", "ppm", "pgm", "pbm", "sgi",
-                             "xpm", "pcx"}) {
-    pictures.push_back(FixturePath(std::string("picture.") + format));
+struct PictureRow {
+  std::string path;
+  bool decodes;
+  int32_t accepted;  // IsSupported's answer, by buffer and by handle
+};
+
+// The fixtures of every format, and PngSuite: its good files all decode and
+// are accepted; of its broken ones ("x..."), those with a damaged signature
+// are refused, the others still show PNG's signature and are accepted, and
+// none decodes.
+std::vector<PictureRow> PictureRows() {
+  std::vector<PictureRow> rows;
+  for (const char* name : {"picture.bmp", "picture.tif", "picture.webp", "picture.gif", "picture.jpg",
+                           "picture.png", "picture.ppm", "picture.pgm", "picture.pbm", "picture.sgi",
+                           "picture.xpm", "picture.pcx", "animated.gif", "layered.psd", "pages.tif"}) {
+    rows.push_back({FixturePath(name), true, 1});
   }
-  for (const char* multi : {"animated.gif", "layered.psd", "pages.tif"}) pictures.push_back(FixturePath(multi));
-  int accepted = 0;
-  for (const std::string& picture : pictures) {
-    if (DecodeFile(module, picture).result != kResultSuccess) continue;
-    SCOPED_TRACE(BaseName(picture));
-    EXPECT_EQ(ByBuffer(picture), 1);
-    EXPECT_EQ(ByHandle(picture), 1);
-    ++accepted;
+  // No signature to tell a TGA by.
+  rows.push_back({FixturePath("picture.tga"), false, 0});
+  for (const std::string& path : FilesIn(CorpusPath("pngsuite/png"), ".png")) {
+    if (BaseName(path)[0] != 'x') rows.push_back({path, true, 1});
   }
-  EXPECT_GT(accepted, 170);
+  const std::pair<const char*, int32_t> broken[] = {
+      {"xc1n0g08", 1}, {"xc9n2c08", 1}, {"xcrn0g04", 0}, {"xcsn0g01", 1}, {"xd0n2c08", 1},
+      {"xd3n2c08", 1}, {"xd9n2c08", 1}, {"xdtn0g01", 1}, {"xhdn0g08", 1}, {"xlfn0g04", 0},
+      {"xs1n0g01", 0}, {"xs2n0g01", 0}, {"xs4n0g01", 0}, {"xs7n0g01", 0},
+  };
+  for (const auto& [name, accepted] : broken) {
+    rows.push_back({CorpusPath(std::string("pngsuite/png/") + name + ".png"), false, accepted});
+  }
+  return rows;
+}
+
+TEST_F(ProbeTest, EachPictureGetsItsAnswer) {
+  for (const PictureRow& row : PictureRows()) {
+    SCOPED_TRACE(BaseName(row.path));
+    EXPECT_EQ(DecodeFile(module, row.path).result == kResultSuccess, row.decodes);
+    EXPECT_EQ(ByBuffer(row.path), row.accepted);
+    EXPECT_EQ(ByHandle(row.path), row.accepted);
+  }
 }
 
 TEST_F(ProbeTest, WhatIsNoPictureIsRefused) {

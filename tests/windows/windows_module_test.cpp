@@ -125,9 +125,12 @@ TEST_F(WindowsModuleTest, EveryExportRemovesExactlyItsArguments) {
       arguments = {reinterpret_cast<uint32_t>(header.data()), 0, 2, reinterpret_cast<uint32_t>(&bitmapInfo),
                    reinterpret_cast<uint32_t>(&bits), 0, 0};
     }
-    ASSERT_EQ(static_cast<int>(arguments.size()) * 4, row.argumentBytes);
+    int32_t pushed = static_cast<int32_t>(arguments.size()) * 4;
     int32_t result = 0;
-    EXPECT_EQ(StackDrift(function, arguments.data(), static_cast<int32_t>(arguments.size()), &result), 0);
+    int32_t drift = StackDrift(function, arguments.data(), static_cast<int32_t>(arguments.size()), &result);
+    // What the export removed, against its documented argument bytes.
+    EXPECT_EQ(pushed - drift, row.argumentBytes);
+    EXPECT_EQ(drift, 0);
   }
 }
 #endif
