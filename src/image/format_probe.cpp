@@ -1,10 +1,12 @@
 // IsSupported, IsSupportedW and ProbeHeader: the acceptance check. A name
 // must pass the extension filter when a configuration file is loaded; the
-// file's first 2048 bytes must then be identified by the library.
+// file's first 2048 bytes must then be identified by the library, by their
+// content or, where that names no format, as the format the name picks.
 #include <string.h>
 
 #include "config/config_file.h"
 #include "config/extension_filter.h"
+#include "image/format_by_extension.h"
 #include "image/format_signature.h"
 #include "image/image_library.h"
 #include "image/wand_library.h"
@@ -16,7 +18,7 @@ const DWORD kProbeLength = 2048;
 // Values below this are open handles; anything else is an address.
 const UINT_PTR kFirstAddress = 0x10000;
 
-int32_t ProbeHeader(UINT_PTR headerSource) {
+int32_t ProbeHeader(UINT_PTR headerSource, const ExtensionFormat* extensionFormat) {
   // Zero where the read left bytes unfilled: no stack contents reach the library.
   unsigned char header[kProbeLength];
   const void* data = reinterpret_cast<const void*>(headerSource);
@@ -37,6 +39,7 @@ int32_t ProbeHeader(UINT_PTR headerSource) {
   // Some readers look past the first 2048 bytes and fail the ping although
   // GetPicture decodes the whole file; their signature still tells.
   if (answer == 0 && SignatureNamesDecodableFormat(data, kProbeLength)) answer = 1;
+  if (answer == 0 && AcceptedAsFormatByExtension(extensionFormat, data, kProbeLength)) answer = 1;
   return answer;
 }
 
@@ -47,15 +50,15 @@ extern "C" int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSou
       !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
     return 0;
   }
-  return ProbeHeader(headerSource);
+  return ProbeHeader(headerSource, FormatByExtension(fileName));
 }
 
-// The ANSI name is filtered here, never converted: the probe is asked with a
-// null name, so it neither filters again nor looks for the configuration.
+// The ANSI name is filtered here, never converted: the probe neither filters
+// again nor looks for the configuration.
 extern "C" int32_t WINAPI IsSupported(const char* fileName, UINT_PTR headerSource) {
   if (fileName != nullptr && EnsureConfigLoaded() &&
       !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
     return 0;
   }
-  return IsSupportedW(nullptr, headerSource);
+  return ProbeHeader(headerSource, FormatByExtension(fileName));
 }

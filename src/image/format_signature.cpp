@@ -57,3 +57,24 @@ bool SignatureNamesDecodableFormat(const void* data, size_t length) {
   signatures.destroyException(exception);
   return decodable;
 }
+
+bool FormatIsDecodable(const char* name) {
+  if (!signaturesResolved) return false;
+  ExceptionInfo* exception = signatures.acquireException();
+  if (exception == nullptr) return false;
+  const MagickInfo* format = signatures.getMagickInfo(name, exception);
+  bool decodable = format != nullptr && signatures.getImageDecoder(format) != nullptr &&
+                   signatures.isRightsAuthorized(CoderPolicyDomain, ReadPolicyRights, name) != MagickFalse;
+  signatures.destroyException(exception);
+  return decodable;
+}
+
+bool SignatureNamesNoFormat(const void* data, size_t length) {
+  if (!signaturesResolved) return false;
+  ExceptionInfo* exception = signatures.acquireException();
+  if (exception == nullptr) return false;
+  const MagicInfo* magic =
+      signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
+  signatures.destroyException(exception);
+  return magic == nullptr;
+}

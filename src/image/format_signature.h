@@ -11,3 +11,12 @@ void ResolveFormatSignatures();
 
 // True when the bytes' signature names a format that the library decodes.
 bool SignatureNamesDecodableFormat(const void* data, size_t length);
+
+// True when the library decodes the format and the security policy lets it
+// read it.
+bool FormatIsDecodable(const char* name);
+
+// True when the signature table names no format at all for the bytes, which
+// the library then cannot read unless told their format. False also when
+// the table can't be asked.
+bool SignatureNamesNoFormat(const void* data, size_t length);

@@ -3,6 +3,7 @@
 // which is cut at its pixel offset into the two blocks the host receives.
 #include <string.h>
 
+#include "image/format_by_extension.h"
 #include "image/image_library.h"
 #include "image/wand_library.h"
 #include "platform/whole_file.h"
@@ -41,12 +42,13 @@ struct WandGuard {
   MagickWand* wand;
 };
 
-ResultCode ConvertToDib(const void* data, uint32_t dataSize, HLOCAL* bitmapInfoOut,
-                        HLOCAL* bitsOut) {
+ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat,
+                        HLOCAL* bitmapInfoOut, HLOCAL* bitsOut) {
   EnsureImageLibrary();
   WandGuard guard(wandLibrary.NewMagickWand());
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
+  SetFormatByExtension(wand, extensionFormat, data, dataSize);
   // A multi-image file leaves the wand at its last image; the host wants the
   // first (the first frame, the merged picture of a layered file, page one).
   // A read can report success and still leave an error on the wand and no
@@ -104,6 +106,7 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
   if (inputKind != kInputFile && inputKind != kInputMemory) return kResultNotProvided;
 
   unsigned char* workBuffer = nullptr;
+  const ExtensionFormat* extensionFormat = nullptr;
   const void* data = source;
   // A memory image is used in place; only the low 32 bits of its length count.
   uint32_t dataSize = static_cast<uint32_t>(length);
@@ -114,6 +117,8 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
     if (readResult != kResultSuccess) return readResult;
     data = workBuffer;
     dataSize = bytesRead;
+    // Only a file has a name that can pick the format of bytes naming none.
+    extensionFormat = FormatByExtension(static_cast<const WCHAR*>(source));
   }
 
   // The two reports are the only ones, and their answers are ignored.
@@ -122,7 +127,7 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
   // or a null handle; a variable it did not store keeps the host's value.
   HLOCAL headerBlock = NotStored();
   HLOCAL pixelBlock = NotStored();
-  ResultCode result = ConvertToDib(data, dataSize, &headerBlock, &pixelBlock);
+  ResultCode result = ConvertToDib(data, dataSize, extensionFormat, &headerBlock, &pixelBlock);
   if (headerBlock != NotStored()) *bitmapInfoOut = headerBlock;
   if (pixelBlock != NotStored()) *bitsOut = pixelBlock;
   if (progress != nullptr) progress(100, 100, userData);

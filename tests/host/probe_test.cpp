@@ -49,8 +49,9 @@ std::vector<PictureRow> PictureRows() {
                            "picture.xpm", "picture.pcx", "animated.gif", "layered.psd", "pages.tif"}) {
     rows.push_back({FixturePath(name), true, 1});
   }
-  // No signature to tell a TGA by.
-  rows.push_back({FixturePath("picture.tga"), false, 0});
+  // No signature to tell a TGA by: the file decodes as the format its name
+  // picks, but the probe is asked here without a name.
+  rows.push_back({FixturePath("picture.tga"), true, 0});
   for (const std::string& path : FilesIn(CorpusPath("pngsuite/png"), ".png")) {
     if (BaseName(path)[0] != 'x') rows.push_back({path, true, 1});
   }

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <filesystem>
+
+#include "support/test_host.h"
+
 namespace {
 
 typedef void* (*NewWand)();
@@ -18,6 +22,8 @@ typedef void (*ResetIterator)(void*);
 typedef unsigned (*SetFormat)(void*, const char*);
 typedef unsigned char* (*GetBlob)(void*, size_t*);
 typedef void* (*Relinquish)(void*);
+typedef void (*LibraryCall)();
+typedef unsigned (*SetPolicy)(void*, const char*);
 
 // The library that the module loaded, found by its file name.
 void* LibraryFunction(const char* name) {
@@ -34,7 +40,8 @@ void* LibraryFunction(const char* name) {
 
 }  // namespace
 
-std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<unsigned char>& bytes) {
+std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<unsigned char>& bytes,
+                                      const char* format) {
   auto newWand = reinterpret_cast<NewWand>(LibraryFunction("NewMagickWand"));
   auto destroyWand = reinterpret_cast<DestroyWand>(LibraryFunction("DestroyMagickWand"));
   auto readBlob = reinterpret_cast<ReadBlob>(LibraryFunction("MagickReadImageBlob"));
@@ -47,7 +54,7 @@ std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<uns
     return bmp;
   }
   void* wand = newWand();
-  if (readBlob(wand, bytes.data(), bytes.size())) {
+  if ((format == nullptr || setFormat(wand, format)) && readBlob(wand, bytes.data(), bytes.size())) {
     resetIterator(wand);
     size_t length = 0;
     unsigned char* blob = setFormat(wand, "BMP") ? getBlob(wand, &length) : nullptr;
@@ -60,8 +67,9 @@ std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<uns
   return bmp;
 }
 
-LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes) {
-  std::vector<unsigned char> bmp = LibraryBmp(module, bytes);
+LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes,
+                         const char* format) {
+  std::vector<unsigned char> bmp = LibraryBmp(module, bytes, format);
   LibraryBlocks blocks;
   if (bmp.size() <= 54) {
     ADD_FAILURE() << "the library wrote no BMP (" << bmp.size() << " bytes)";
@@ -75,4 +83,25 @@ LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned 
   blocks.header.assign(bmp.begin() + 14, bmp.begin() + offset);
   blocks.pixels.assign(bmp.begin() + offset, bmp.end());
   return blocks;
+}
+
+bool StartLibraryWithPolicy(const PluginModule&, const char* policy) {
+#if defined(_WIN32)
+  // The DLL beside the plug-in, which the plug-in then finds loaded; it
+  // stays loaded, as the plug-in's own load of it does.
+  std::string beside = (std::filesystem::path(ModulePath()).parent_path() / VELMORA_WAND_LIBRARY).string();
+  if (LoadLibraryExA(beside.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) == nullptr) return false;
+#endif
+  auto genesis = reinterpret_cast<LibraryCall>(LibraryFunction("MagickWandGenesis"));
+  auto terminus = reinterpret_cast<LibraryCall>(LibraryFunction("MagickWandTerminus"));
+  auto newWand = reinterpret_cast<NewWand>(LibraryFunction("NewMagickWand"));
+  auto destroyWand = reinterpret_cast<DestroyWand>(LibraryFunction("DestroyMagickWand"));
+  auto setPolicy = reinterpret_cast<SetPolicy>(LibraryFunction("MagickSetSecurityPolicy"));
+  if (!genesis || !terminus || !newWand || !destroyWand || !setPolicy) return false;
+  genesis();
+  void* wand = newWand();
+  bool applied = setPolicy(wand, policy) != 0;
+  destroyWand(wand);
+  if (!applied) terminus();
+  return applied;
 }

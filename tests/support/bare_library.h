@@ -11,8 +11,11 @@
 // image), or an empty vector when it can't. Uses the library the module
 // loaded, which must have been started (any decoding through the module
 // starts it).
+// With a format, the bytes are read as that format, as the library reads a
+// file whose format it is told.
 std::vector<unsigned char> LibraryBmp(const PluginModule& module,
-                                      const std::vector<unsigned char>& bytes);
+                                      const std::vector<unsigned char>& bytes,
+                                      const char* format = nullptr);
 
 // That BMP cut as velmora cuts it: bytes 14 up to its pixel offset for the
 // header block, the rest for the pixel block. Both empty, and the test
@@ -21,4 +24,11 @@ struct LibraryBlocks {
   std::vector<unsigned char> header;
   std::vector<unsigned char> pixels;
 };
-LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes);
+LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes,
+                         const char* format = nullptr);
+
+// Starts the library before the module does, with a security policy of the
+// host's own (policy XML), as a host that uses the library itself may have.
+// The module's start then finds the library running with that policy. False
+// when the library refused it; the library is then stopped again.
+bool StartLibraryWithPolicy(const PluginModule& module, const char* policy);

@@ -1,0 +1,29 @@
+// Raster formats whose files carry no signature, which the library reads
+// only when told the format: where a file's bytes name no format at all, the
+// extension of its name picks one of these. A memory image has no name and
+// is never read this way.
+#pragma once
+
+#include <stddef.h>
+
+#include "image/magick_wand.h"
+#include "platform/platform.h"
+
+struct ExtensionFormat;
+
+// The format that the name's extension picks, or null: an extension outside
+// the list, a name without one, or a null name.
+const ExtensionFormat* FormatByExtension(const char* fileName);
+const ExtensionFormat* FormatByExtension(const WCHAR* fileName);
+
+// The acceptance check's last resort, after the ping and the signature table
+// found nothing: true when the bytes name no format, the library may read
+// the picked one, and the library pings the header as that format (or, for a
+// reader that needs the whole file before it tells anything, by the name alone).
+bool AcceptedAsFormatByExtension(const ExtensionFormat* format, const void* header, size_t length);
+
+// Before a read: names the picked format on the wand when the bytes name no
+// format and the library may read the picked one. Otherwise the wand is left
+// as it is, and the library recognises the bytes as ever.
+void SetFormatByExtension(MagickWand* wand, const ExtensionFormat* format, const void* data,
+                          size_t length);
