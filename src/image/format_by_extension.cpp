@@ -24,7 +24,6 @@ constexpr ExtensionFormat kFormats[] = {
     {"PALM", true},                                                    // Palm pixmap
     {"RGF", true},                                                     // LEGO Mindstorms EV3
     {"SIX", true},  {"SIXEL", true},                                   // DEC SIXEL
-    {"VIPS", true},                                                    // VIPS image
     {"AAI", false}, {"AVS", false},  {"MTV", false},                   // a size, then pixels
     {"HRZ", false},                                                    // slow-scan TV, no header
     {"IPL", false},                                                    // IPL image sequence

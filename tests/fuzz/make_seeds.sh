@@ -61,6 +61,28 @@ done
 "$convert" "$work/small.png" "$pic/small.psd"
 "$convert" "$work/small.png" "$pic/small.ppm"
 
+# Files by name ("name=", the name and a line feed, then the file's bytes):
+# the formats whose bytes carry no signature, under their extensions, and
+# under such names a text, a cut Targa and a picture whose bytes name it.
+named() { { printf 'name=%s\n' "$1"; cat "$2"; } >"$pic/$1.named"; }
+"$convert" "$work/small.png" -compress None "$work/24.tga"; named targa-24.tga "$work/24.tga"
+"$convert" "$work/small.png" -compress RLE "$work/24-rle.tga"; named targa-24-rle.tga "$work/24-rle.tga"
+"$convert" "$work/small.png" -alpha set -channel A -evaluate set 50% +channel -compress None \
+  "$work/32.tga"
+named targa-32.tga "$work/32.tga"
+"$convert" "$work/32.tga" -compress RLE "$work/32-rle.tga"; named targa-32-rle.tga "$work/32-rle.tga"
+named targa.vst "$work/24.tga"
+"$convert" "$work/small.png" -define icon:auto-resize=32,16 "$work/sizes.ico"; named sizes.ico "$work/sizes.ico"
+"$convert" -size 256x256 xc:teal -define icon:auto-resize=256 "$work/png-entry.ico"
+named png-entry.ico "$work/png-entry.ico"
+"$convert" "$work/small.png" -resize '8x8!' "$work/cursor.cur"; named cursor.cur "$work/cursor.cur"
+for format in wbmp otb palm rgf sixel aai avs mtv ipl; do
+  "$convert" "$work/small.png" "$work/small.$format"; named "small.$format" "$work/small.$format"
+done
+printf 'plain text, no picture\n' >"$work/notes.txt"; named notes.tga "$work/notes.txt"
+head -c 40 "$work/24.tga" >"$work/cut.tga"; named cut.tga "$work/cut.tga"
+named png-as.ico "$work/small.png"
+
 # BMP blobs as the library writes them, and blobs with a pixel offset at and
 # over every edge of the cut.
 cut=$seeds/bmp_cut

@@ -28,7 +28,7 @@ const NamedPicture kPictures[] = {
     {"picture.wbmp", "WBMP", 240, 180},    {"picture.otb", "OTB", 240, 180},
     {"picture.palm", "PALM", 240, 180},    {"picture.rgf", "RGF", 240, 180},
     {"picture.six", "SIX", 240, 180},      {"picture.sixel", "SIXEL", 240, 180},
-    {"picture.vips", "VIPS", 240, 180},    {"picture.aai", "AAI", 240, 180},
+    {"picture.aai", "AAI", 240, 180},
     {"picture.avs", "AVS", 240, 180},      {"picture.mtv", "MTV", 240, 180},
     {"picture.hrz", "HRZ", 256, 240},      {"picture.ipl", "IPL", 240, 180},
 };
@@ -157,6 +157,19 @@ TEST_F(FormatByExtensionTest, BytesThatNameAFormatAreReadAsThatFormatUnderAnyNam
   }
 }
 
+TEST_F(FormatByExtensionTest, NoNamePicksVips) {
+  // A broken VIPS header on which the library's reader writes through a null
+  // pointer: the name must not take the bytes there.
+  const unsigned char kBroken[] = {0x08, 0xf2, 0xa6, 0xb6, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0,
+                                   0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0x16, 0, 0, 0x2d, 0xff};
+  std::vector<unsigned char> bytes(kBroken, kBroken + sizeof kBroken);
+  std::string path = Copy(bytes, "broken.vips");
+  EXPECT_EQ(ByBuffer("broken.vips", bytes), 0);
+  EXPECT_EQ(ByHandle("broken.vips", path), 0);
+  EXPECT_EQ(DecodeFile(module, path).result, kResultFileReadError);
+  EXPECT_EQ(DecodeFileW(module, path).result, kResultFileReadError);
+}
+
 TEST_F(FormatByExtensionTest, ConfiguredFilterDecidesFirst) {
   std::string targa = FixturePath("targa-24.tga");
   Configure("filter=*.png\r\n");
@@ -173,10 +186,21 @@ TEST_F(FormatByExtensionTest, ConfiguredFilterDecidesFirst) {
 TEST_F(FormatByExtensionTest, TextAndTruncatedFilesUnderTheseNamesGiveAResultCode) {
   std::string text = std::string(3000, 'x') + "\nplain text, no picture\n";
   std::vector<unsigned char> notes(text.begin(), text.end());
-  for (const char* name : {"notes.tga", "notes.ico", "notes.cur", "notes.wbmp", "notes.hrz"}) {
-    SCOPED_TRACE(name);
-    if (std::string(name) == "notes.tga") EXPECT_EQ(ByBuffer(name, notes), 0);
-    EXPECT_EQ(DecodeFile(module, Copy(notes, name)).result, kResultFileReadError);
+  // Where the reader tells from the header, the probe refuses the text; an
+  // icon, a cursor and a file without a header are accepted by their name
+  // alone, and the decoder then refuses them.
+  struct Probe {
+    const char* name;
+    int32_t answer;
+  };
+  const Probe probes[] = {{"notes.tga", 0}, {"notes.wbmp", 0}, {"notes.ico", 1},
+                          {"notes.cur", 1}, {"notes.hrz", 1}};
+  for (const Probe& row : probes) {
+    SCOPED_TRACE(row.name);
+    std::string path = Copy(notes, row.name);
+    EXPECT_EQ(ByBuffer(row.name, notes), row.answer);
+    EXPECT_EQ(ByHandle(row.name, path), row.answer);
+    EXPECT_EQ(DecodeFile(module, path).result, kResultFileReadError);
   }
   struct Cut {
     const char* fixture;
@@ -191,7 +215,10 @@ TEST_F(FormatByExtensionTest, TextAndTruncatedFilesUnderTheseNamesGiveAResultCod
     std::vector<unsigned char> bytes = ReadBytes(FixturePath(cut.fixture));
     bytes.resize(cut.length);
     std::string name = "cut" + std::string(cut.fixture).substr(std::string(cut.fixture).rfind('.'));
-    ResultCode result = DecodeFile(module, Copy(bytes, name)).result;
+    std::string path = Copy(bytes, name);
+    // Whatever the probe answers, the buffer and the handle agree on it.
+    EXPECT_EQ(ByBuffer(name, bytes), ByHandle(name, path));
+    ResultCode result = DecodeFile(module, path).result;
     EXPECT_TRUE(result == kResultFileReadError || result == kResultBrokenData) << result;
   }
 }
