@@ -15,7 +15,8 @@ struct ExtensionFormat {
 namespace {
 
 // The library's raster formats that its signature table knows nothing of,
-// each of which the library writes and reads back in every build.
+// each of which the library writes and reads back in every build. VIPS is
+// one too, but its reader writes through a null pointer on a broken header.
 constexpr ExtensionFormat kFormats[] = {
     {"TGA", true},  {"ICB", true},   {"VDA", true},  {"VST", true},   // Truevision Targa
     {"ICO", false}, {"CUR", false},                                    // Windows icons, cursors

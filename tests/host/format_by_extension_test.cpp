@@ -33,10 +33,6 @@ const NamedPicture kPictures[] = {
     {"picture.hrz", "HRZ", 256, 240},      {"picture.ipl", "IPL", 240, 180},
 };
 
-size_t PixelOffset(const std::vector<unsigned char>& bmp) {
-  return bmp[10] | (bmp[11] << 8) | (bmp[12] << 16) | (static_cast<size_t>(bmp[13]) << 24);
-}
-
 class FormatByExtensionTest : public ModuleTest {
  protected:
   // The first 2048 bytes, as a host hands them over.
@@ -70,7 +66,7 @@ class FormatByExtensionTest : public ModuleTest {
   // The module in a folder of its own with this configuration beside it.
   void Configure(const std::string& content) {
     std::string folder = ScratchFolder();
-    LoadModuleAt(CopyModule(folder, "velmora" + ModulePath().substr(ModulePath().rfind('.'))));
+    LoadModuleAt(CopyModuleNamed(folder, "velmora"));
     WriteText(folder + "/velmora.cfg", content);
   }
 };
@@ -85,7 +81,7 @@ TEST_F(FormatByExtensionTest, EachIsAcceptedByNameAndDecodesAsTheLibraryReadsIts
     EXPECT_EQ(ByHandle(picture.fixture, path), 1);
 
     Dib byAnsiName = DecodeFile(module, path);
-    Dib byWideName = DecodeFileW(module, path);
+    Dib byWideName = DecodeFileW(module, Wide(path));
     ASSERT_EQ(byAnsiName.result, kResultSuccess);
     ASSERT_EQ(byWideName.result, kResultSuccess);
     EXPECT_EQ(byWideName.header, byAnsiName.header);
@@ -94,11 +90,9 @@ TEST_F(FormatByExtensionTest, EachIsAcceptedByNameAndDecodesAsTheLibraryReadsIts
     EXPECT_EQ(byAnsiName.layout.width, picture.width);
     EXPECT_EQ(abs(byAnsiName.layout.height), picture.height);
 
-    std::vector<unsigned char> bmp = LibraryBmp(module, bytes, picture.format);
-    ASSERT_GT(bmp.size(), 54u);
-    size_t offset = PixelOffset(bmp);
-    EXPECT_EQ(byAnsiName.header, std::vector<unsigned char>(bmp.begin() + 14, bmp.begin() + offset));
-    EXPECT_EQ(byAnsiName.pixels, std::vector<unsigned char>(bmp.begin() + offset, bmp.end()));
+    LibraryBlocks library = LibraryCut(module, bytes, picture.format);
+    EXPECT_EQ(byAnsiName.header, library.header);
+    EXPECT_EQ(byAnsiName.pixels, library.pixels);
   }
 }
 
@@ -121,7 +115,7 @@ TEST_F(FormatByExtensionTest, OnlyTheExtensionItselfPicksInAnyCase) {
     EXPECT_EQ(ByBuffer(row.name, targa), row.picks ? 1 : 0);
     EXPECT_EQ(ByHandle(row.name, path), row.picks ? 1 : 0);
     EXPECT_EQ(DecodeFile(module, path).result, row.picks ? kResultSuccess : kResultFileReadError);
-    EXPECT_EQ(DecodeFileW(module, path).result, row.picks ? kResultSuccess : kResultFileReadError);
+    EXPECT_EQ(DecodeFileW(module, Wide(path)).result, row.picks ? kResultSuccess : kResultFileReadError);
   }
 }
 
@@ -167,7 +161,7 @@ TEST_F(FormatByExtensionTest, NoNamePicksVips) {
   EXPECT_EQ(ByBuffer("broken.vips", bytes), 0);
   EXPECT_EQ(ByHandle("broken.vips", path), 0);
   EXPECT_EQ(DecodeFile(module, path).result, kResultFileReadError);
-  EXPECT_EQ(DecodeFileW(module, path).result, kResultFileReadError);
+  EXPECT_EQ(DecodeFileW(module, Wide(path)).result, kResultFileReadError);
 }
 
 TEST_F(FormatByExtensionTest, ConfiguredFilterDecidesFirst) {
@@ -231,7 +225,7 @@ TEST_F(FormatByExtensionTest, FormatThatThePolicyRefusesIsNotReadByName) {
   EXPECT_EQ(ByBuffer("picture.tga", ReadBytes(targa)), 0);
   EXPECT_EQ(ByHandle("picture.tga", targa), 0);
   EXPECT_EQ(DecodeFile(module, targa).result, kResultFileReadError);
-  EXPECT_EQ(DecodeFileW(module, targa).result, kResultFileReadError);
+  EXPECT_EQ(DecodeFileW(module, Wide(targa)).result, kResultFileReadError);
   // Only what the policy names is refused.
   std::string icon = FixturePath("sizes.ico");
   EXPECT_EQ(ByHandle("sizes.ico", icon), 1);
