@@ -1,15 +1,31 @@
 // A plug-in with known faults, each for one check of `velmora-host check`
-// to find. It decodes nothing: every picture is the same 2 x 2 DIB.
+// to find. It decodes nothing: every PNG or GIF is the same 2 x 2 DIB.
+//
+// Built twice. With every fault, and with FAULTY_PLUGIN_ONLY_CRASHES, where
+// the one fault left is the crash; both do what hosts must put up with: the
+// padding after each row's pixels is left as it happens to be (another
+// value on every call), the header block carries all 256 colours of its
+// depth while biClrUsed says 4, and no extension slot claims BMP.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "plugin/plugin_api.h"
 
+#if !defined(_WIN32)
+#  include <unistd.h>
+#endif
+
 namespace {
 
-const char* const kSlots[] = {"00IN", "faulty", "*.bmp", "BMP"};
-const int32_t kSlotCount = 4;
+#if defined(FAULTY_PLUGIN_ONLY_CRASHES)
+const bool kFaults = false;
+#else
+const bool kFaults = true;
+#endif
+
+const char* const kSlots[] = {"00IN", "faulty", "*.png", "PNG", "*.gif", "GIF"};
+const int32_t kSlotCount = 6;
 
 HLOCAL NewBlock(size_t bytes) {
 #if defined(_WIN32)
@@ -23,68 +39,159 @@ void Put32(unsigned char* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-ResultCode Picture(bool fromMemory, HLOCAL* bitmapInfoOut, HLOCAL* bitsOut, ProgressCallback progress,
-                   LONG_PTR userData) {
-  // Kept in 32 bits, as in a plug-in written for 32-bit hosts only.
-  int32_t kept = static_cast<int32_t>(userData);
-  if (progress != nullptr) progress(0, 100, kept);
-  // 8 bits with biClrUsed 0 (256 colours) in a block of four, and a
-  // biSizeImage that is not the 8 bytes of its two rows.
-  unsigned char* info = static_cast<unsigned char*>(NewBlock(40 + 4 * 4));
+bool IsPicture(const unsigned char* bytes, size_t count) {
+  return count >= 4 && (memcmp(bytes, "\x89PNG", 4) == 0 || memcmp(bytes, "GIF8", 4) == 0);
+}
+
+bool FileIsPicture(const char* name) {
+  FILE* file = fopen(name, "rb");
+  if (file == nullptr) return false;
+  unsigned char start[4];
+  size_t count = fread(start, 1, sizeof start, file);
+  fclose(file);
+  return IsPicture(start, count);
+}
+
+// Padding as a plug-in leaves it when it never writes there.
+unsigned char Garbage() {
+  static unsigned counter = 0;
+  return static_cast<unsigned char>(0x5A + 17 * ++counter);
+}
+
+// 2 x 2 at 8 bits: a BITMAPINFOHEADER with biClrUsed 4, a colour table of
+// 256 entries, two rows of two pixels and two padding bytes.
+void MakeDib(bool shortHeader, HLOCAL* bitmapInfoOut, HLOCAL* bitsOut) {
+  size_t colours = shortHeader ? 4 : 256;
+  unsigned char* info = static_cast<unsigned char*>(NewBlock(40 + 4 * colours));
   Put32(info, 40);
   Put32(info + 4, 2);
   Put32(info + 8, 2);
   info[12] = 1;
   info[14] = 8;
-  Put32(info + 20, 1);
-  for (int colour = 0; colour < 4; ++colour) memset(info + 40 + 4 * colour, colour * 85, 3);
+  // With the short header: biClrUsed 0, which means 256 colours, in a block
+  // of four.
+  Put32(info + 32, shortHeader ? 0 : 4);
+  for (size_t colour = 0; colour < 4; ++colour) memset(info + 40 + 4 * colour, static_cast<int>(colour * 85), 3);
   unsigned char* pixels = static_cast<unsigned char*>(NewBlock(8));
-  const unsigned char rows[8] = {0, 1, 0, 0, 2, 3, 0, 0};
+  const unsigned char rows[8] = {0, 1, Garbage(), Garbage(), 2, 3, Garbage(), Garbage()};
   memcpy(pixels, rows, sizeof rows);
-  // Memory input comes out with another first pixel.
-  if (fromMemory) pixels[0] = 3;
   *bitmapInfoOut = info;
   *bitsOut = pixels;
+}
+
+ResultCode Picture(bool fromMemory, HLOCAL* bitmapInfoOut, HLOCAL* bitsOut, ProgressCallback progress,
+                   LONG_PTR userData) {
+  // Kept in 32 bits, as in a plug-in written for 32-bit hosts only.
+  LONG_PTR kept = kFaults ? static_cast<int32_t>(userData) : userData;
+  if (progress != nullptr) progress(0, 100, kept);
+  MakeDib(false, bitmapInfoOut, bitsOut);
+  unsigned char* info = static_cast<unsigned char*>(*bitmapInfoOut);
+  // A biSizeImage that is not the 8 bytes of the two rows.
+  Put32(info + 20, kFaults ? 1 : 8);
+  // Memory input comes out with another first pixel.
+  if (kFaults && fromMemory) static_cast<unsigned char*>(*bitsOut)[0] = 3;
   if (progress != nullptr) progress(100, 100, kept);
   return kResultSuccess;
 }
 
-}  // namespace
-
-// Ignores the length it is given.
-extern "C" int32_t WINAPI GetPluginInfo(int32_t index, char* buffer, int32_t) {
-  if (index < 0 || index >= kSlotCount) {
-    buffer[0] = 0;
-    return 0;
-  }
-  strcpy(buffer, kSlots[index]);
-  return static_cast<int32_t>(strlen(kSlots[index]));
+// As a plug-in that takes whatever it is given for a pointer: the address
+// it reads is no memory of the process.
+ResultCode Crash(uint32_t kind) {
+  volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(kind) * 8);
+  return *nowhere;
 }
 
-// Slot 0 names another kind of plug-in, and the answers count the terminator.
+}  // namespace
+
+extern "C" int32_t WINAPI GetPluginInfo(int32_t index, char* buffer, int32_t length) {
+  const char* text = index >= 0 && index < kSlotCount ? kSlots[index] : "";
+  if (kFaults) {
+    // Ignores the length it is given.
+    strcpy(buffer, text);
+    return static_cast<int32_t>(strlen(text));
+  }
+  if (length < 1) return 0;
+  int32_t bytes = 0;
+  for (; text[bytes] != 0 && bytes < length - 1; ++bytes) buffer[bytes] = text[bytes];
+  buffer[bytes] = 0;
+  return bytes;
+}
+
+// With its faults slot 0 names another kind of plug-in, and the answers
+// count the terminator.
 extern "C" int32_t WINAPI GetPluginInfoW(int32_t index, WCHAR* buffer, int32_t length) {
   if (length < 1) return 0;
-  const char* text = index == 0 ? "00AM" : index > 0 && index < kSlotCount ? kSlots[index] : "";
+  const char* text = kFaults && index == 0 ? "00AM" : index >= 0 && index < kSlotCount ? kSlots[index] : "";
   int32_t units = 0;
   for (; text[units] != 0 && units < length - 1; ++units) buffer[units] = static_cast<WCHAR>(text[units]);
   buffer[units] = 0;
-  return units == 0 ? 0 : units + 1;
+  return kFaults && units != 0 ? units + 1 : units;
 }
 
-// Takes every address for a picture and no handle.
-extern "C" int32_t WINAPI IsSupported(const char*, UINT_PTR headerSource) { return headerSource >= 0x10000 ? 1 : 0; }
+// With its faults it takes every address for a picture and no handle.
+extern "C" int32_t WINAPI IsSupported(const char*, UINT_PTR headerSource) {
+  if (kFaults) return headerSource >= 0x10000 ? 1 : 0;
+  if (headerSource >= 0x10000) return IsPicture(reinterpret_cast<const unsigned char*>(headerSource), 4) ? 1 : 0;
+  unsigned char start[4];
+#if defined(_WIN32)
+  DWORD count = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(headerSource), start, sizeof start, &count, nullptr)) return 0;
+#else
+  ssize_t count = read(static_cast<int>(headerSource), start, sizeof start);
+  if (count < 0) return 0;
+#endif
+  return IsPicture(start, static_cast<size_t>(count)) ? 1 : 0;
+}
 
 extern "C" ResultCode WINAPI GetPicture(const void* source, LONG_PTR length, uint32_t flags, HLOCAL* bitmapInfoOut,
                                         HLOCAL* bitsOut, ProgressCallback progress, LONG_PTR userData) {
   uint32_t kind = flags & kInputKindMask;
   if (kind == kInputFile) {
-    // Even an empty file "decodes".
-    FILE* file = fopen(static_cast<const char*>(source), "rb");
-    if (file == nullptr) return kResultFileReadError;
-    fclose(file);
+    // With its faults even an empty file "decodes".
+    const char* name = static_cast<const char*>(source);
+    if (kFaults) {
+      FILE* file = fopen(name, "rb");
+      if (file == nullptr) return kResultFileReadError;
+      fclose(file);
+    } else if (!FileIsPicture(name)) {
+      return kResultFileReadError;
+    }
     return Picture(false, bitmapInfoOut, bitsOut, progress, userData);
   }
-  // Every other kind is taken for memory, and memory input is scribbled on.
-  if (kind == kInputMemory && length > 0) static_cast<unsigned char*>(const_cast<void*>(source))[0] ^= 0xFF;
+  if (kind != kInputMemory) return Crash(kind);
+  const unsigned char* bytes = static_cast<const unsigned char*>(source);
+  if (!kFaults && !IsPicture(bytes, static_cast<size_t>(length))) return kResultBrokenData;
+  // With its faults memory input is scribbled on.
+  if (kFaults && length > 0) const_cast<unsigned char*>(bytes)[0] ^= 0xFF;
   return Picture(true, bitmapInfoOut, bitsOut, progress, userData);
+}
+
+// The same picture by a wide name; only the padding differs.
+extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, uint32_t flags, HLOCAL* bitmapInfoOut,
+                                         HLOCAL* bitsOut, ProgressCallback progress, LONG_PTR userData) {
+  uint32_t kind = flags & kInputKindMask;
+  if (kind == kInputMemory) return GetPicture(source, length, flags, bitmapInfoOut, bitsOut, progress, userData);
+  if (kind != kInputFile) return kResultNotProvided;
+  return Picture(false, bitmapInfoOut, bitsOut, progress, userData);
+}
+
+// With its faults it writes four bytes past the record.
+extern "C" ResultCode WINAPI GetPictureInfo(const void*, LONG_PTR, uint32_t flags, PictureInfo* info) {
+  uint32_t kind = flags & kInputKindMask;
+  if (!kFaults || kind > kInputMemory) return kResultNotProvided;
+  memset(info, 0, sizeof *info + 4);
+  info->width = 2;
+  info->height = 2;
+  info->bitDepth = 8;
+  return kResultSuccess;
+}
+
+// With its faults a preview whose header block is shorter than its header
+// says.
+extern "C" ResultCode WINAPI GetPreview(const void*, LONG_PTR, uint32_t flags, HLOCAL* bitmapInfoOut,
+                                        HLOCAL* bitsOut, ProgressCallback, LONG_PTR) {
+  uint32_t kind = flags & kInputKindMask;
+  if (!kFaults || kind > kInputMemory) return kResultNotProvided;
+  MakeDib(true, bitmapInfoOut, bitsOut);
+  return kResultSuccess;
 }

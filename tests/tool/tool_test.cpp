@@ -26,6 +26,9 @@ struct ToolRun {
 
 std::string ToolPath() { return EnvironmentPath("VELMORA_HOST_TOOL", VELMORA_DEFAULT_TOOL); }
 std::string FaultyModule() { return EnvironmentPath("VELMORA_FAULTY_MODULE", VELMORA_DEFAULT_FAULTY_MODULE); }
+std::string CrashingModule() {
+  return EnvironmentPath("VELMORA_CRASHING_MODULE", VELMORA_DEFAULT_CRASHING_MODULE);
+}
 std::string NotAPlugin() { return EnvironmentPath("VELMORA_NOT_A_PLUGIN", VELMORA_DEFAULT_NOT_A_PLUGIN); }
 std::string Png(const std::string& name) { return CorpusPath("pngsuite/png/" + name); }
 
@@ -145,7 +148,14 @@ TEST(ToolCheck, JsonListsEveryCheckAndPasses) {
   EXPECT_GE(aboutSecondPicture, 8);
 }
 
-// What the faulty module gets wrong, and two things it gets right.
+// How the system names the faulty module's crash: a read of address 16.
+#if defined(_WIN32)
+const char* const kCrashName = "EXCEPTION_ACCESS_VIOLATION";
+#else
+const char* const kCrashName = "SIGSEGV";
+#endif
+
+// What the faulty module gets wrong, and what it gets right or may do.
 TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
   ToolRun run = RunTool({"check", "--json", FaultyModule()});
   EXPECT_EQ(run.status, 1) << Describe(run);
@@ -165,12 +175,17 @@ TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
       {"", "GetPluginInfoW slot 0 is \"00IN\"", "fail"},
       {"", "GetPluginInfoW lengths exclude the terminator", "fail"},
       {"", "GetPluginInfoW and GetPluginInfo agree", "fail"},
-      {"rgb24.bmp", "IsSupported by buffer and by handle agree", "fail"},
-      {"rgb24.bmp", "GetPicture leaves the memory input unchanged", "fail"},
-      {"rgb24.bmp", "memory input gives the same DIB", "fail"},
-      {"rgb24.bmp", "the header block is the BITMAPINFO and its colour table or masks", "fail"},
-      {"rgb24.bmp", "biSizeImage and the pixel block agree", "fail"},
-      {"rgb24.bmp", "the progress callback gets userData back unchanged", wideUserData ? "fail" : "pass"},
+      {"rgb24.bmp", "the checks of this picture", "skip"},
+      {"rgb.png", "IsSupported by buffer and by handle agree", "fail"},
+      {"rgb.png", "GetPicture leaves the memory input unchanged", "fail"},
+      {"rgb.png", "memory input gives the same DIB", "fail"},
+      {"rgb.png", "GetPictureW gives the same DIB", "pass"},
+      {"rgb.png", "the header block is the BITMAPINFO and its colour table or masks", "pass"},
+      {"rgb.png", "biSizeImage and the pixel block agree", "fail"},
+      {"rgb.png", "the progress callback gets userData back unchanged", wideUserData ? "fail" : "pass"},
+      {"rgb.png", "GetPictureInfo by file and by memory answers -1 or what GetPicture gives", "fail"},
+      {"rgb.png", "GetPreview by file and by memory gives -1 or a DIB no larger than the picture", "pass"},
+      {"rgb.png", "GetPreview: the header block is the BITMAPINFO and its colour table or masks", "fail"},
       {"", "input kinds 2 to 7 give -1", "fail"},
       {"zero-byte file", "GetPicture gives an error code", "fail"},
   };
@@ -185,6 +200,40 @@ TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
     }
     EXPECT_EQ(found, 1);
   }
+}
+
+// A plug-in whose one fault is a crash, and which pads rows with garbage,
+// carries a long colour table and claims no BMP: the battery goes on past
+// the crash and fails only the check that crashed.
+TEST(ToolCheck, OutlivesACrashAndFailsOnlyThatCheck) {
+  ToolRun run = RunTool({"check", "--json", CrashingModule()});
+  EXPECT_EQ(run.status, 1) << Describe(run);
+  nlohmann::json report = Parse(run);
+  ASSERT_TRUE(report.is_object());
+  EXPECT_FALSE(report["ok"].get<bool>());
+  EXPECT_EQ(report["failed"], 1);
+  int crashes = 0, skips = 0, afterTheCrash = 0;
+  for (const nlohmann::json& check : report["checks"]) {
+    if (check["subject"] == "zero-byte file") ++afterTheCrash;
+    if (check["status"] == "skip" && check["check"] == "the checks of this picture") {
+      ++skips;
+      EXPECT_NE(check["detail"].get<std::string>().find("*.png;*.gif"), std::string::npos) << check.dump();
+    }
+    if (check["status"] != "fail") continue;
+    ++crashes;
+    EXPECT_EQ(check["check"], "input kinds 2 to 7 give -1") << check.dump();
+    EXPECT_EQ(check["crash"], kCrashName) << check.dump();
+    EXPECT_NE(check["detail"].get<std::string>().find(kCrashName), std::string::npos) << check.dump();
+  }
+  EXPECT_EQ(crashes, 1);
+  EXPECT_EQ(skips, 3);  // the two BMP files and the PPM
+  EXPECT_GE(afterTheCrash, 4);
+
+  run = RunTool({"check", CrashingModule()});
+  EXPECT_EQ(run.status, 1) << Describe(run);
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find(" 1 failed"), std::string::npos) << lines.back();
 }
 
 TEST(ToolInfo, ShowsTheSlotsAndTheExports) {

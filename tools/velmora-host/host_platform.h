@@ -29,3 +29,24 @@ FILE* OpenFile(const std::string& path, const char* mode);
 // descriptor's number. 0 and a one-line reason when the file won't open.
 UINT_PTR OpenProbeHandle(const std::string& path, std::string* error);
 void CloseProbeHandle(UINT_PTR handle);
+
+// How a check process ended: by exiting (`exited`, with `status`) or by a
+// crash, named as the system names it ("SIGSEGV", "EXCEPTION_ACCESS_VIOLATION").
+struct ChildEnd {
+  bool started = false;
+  bool exited = false;
+  int status = 0;
+  std::string crash;
+  std::string error;  // why it did not start
+};
+
+// Runs this program again with these arguments (the first being the
+// subcommand) and waits for it. Its standard output goes to our standard
+// error, so that nothing a plug-in prints mixes with ours.
+ChildEnd RunSelf(const std::vector<std::string>& arguments);
+
+// For a process that calls into a plug-in: should the plug-in crash, one line
+// {"crash": "NAME"} goes into `report` before the process ends as the crash
+// would end it; no debugger or error box is started. Lines already written
+// to `report` must have been flushed.
+void ReportCrashesTo(FILE* report);

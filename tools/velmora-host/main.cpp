@@ -56,10 +56,21 @@ int main(int argc, char** argv) {
       "Each FILE becomes DIR/<its name>.bmp. The old form MODULE PICTURE OUT.bmp (two files, the second\n"
       "ending in .bmp, no -o) decodes PICTURE into OUT.bmp.");
   check->add_option("PICTURE", files, "Pictures the plug-in reads (default: BMP files it makes itself)");
-  check->footer("Exit status 0 only when every check passes.");
+  check->footer(
+      "Each group of checks runs in a process of its own: a plug-in that crashes fails the check that\n"
+      "called it, and the others go on. Exit status 0 only when every check passes.");
+  // What check starts for each group of checks; not for people.
+  CLI::App* checkGroup = app.add_subcommand("check-group", "")->group("");
+  CheckGroupOptions groupOptions;
+  checkGroup->add_option("MODULE", groupOptions.modulePath)->required();
+  checkGroup->add_option("--group", groupOptions.group)->required();
+  checkGroup->add_option("--report", groupOptions.reportPath)->required();
+  checkGroup->add_option("--folder", groupOptions.folder)->required();
+  checkGroup->add_option("--subject", groupOptions.subject);
+  checkGroup->add_option("--picture", groupOptions.picture);
 
   // CLI11 would take an unknown name for a stray argument.
-  const std::vector<std::string> names = {"info", "probe", "decode", "check"};
+  const std::vector<std::string> names = {"info", "probe", "decode", "check", "check-group"};
   if (arguments.size() > 1 && arguments[1][0] != '-' &&
       std::find(names.begin(), names.end(), arguments[1]) == names.end()) {
     fprintf(stderr, "velmora-host: no subcommand %s: choose info, probe, decode or check (see --help)\n",
@@ -77,6 +88,7 @@ int main(int argc, char** argv) {
   if (info->parsed()) return RunInfo(modulePath, json);
   if (probe->parsed()) return RunProbe(modulePath, files, json);
   if (check->parsed()) return RunCheck(modulePath, files, json);
+  if (checkGroup->parsed()) return RunCheckGroup(groupOptions);
   decodeOptions.modulePath = modulePath;
   decodeOptions.json = json;
   if (files.size() == 2 && output->count() == 0 && EndsWithBmp(files[1])) {

@@ -59,6 +59,112 @@ std::vector<unsigned char> Palette8() {
   return bytes;
 }
 
+void PutBig32(std::vector<unsigned char>* bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes->push_back(static_cast<unsigned char>(value >> shift));
+}
+
+uint32_t Crc32(const unsigned char* bytes, size_t count) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < count; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PutChunk(std::vector<unsigned char>* png, const char* type, const std::vector<unsigned char>& data) {
+  PutBig32(png, static_cast<uint32_t>(data.size()));
+  size_t start = png->size();
+  png->insert(png->end(), type, type + 4);
+  png->insert(png->end(), data.begin(), data.end());
+  PutBig32(png, Crc32(png->data() + start, png->size() - start));
+}
+
+std::vector<unsigned char> RgbPng() {
+  const int width = 4, height = 3;
+  std::vector<unsigned char> rows;
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) {
+      rows.push_back(static_cast<unsigned char>(x * 85));
+      rows.push_back(static_cast<unsigned char>(y * 127));
+      rows.push_back(static_cast<unsigned char>(255 - x * 60));
+    }
+  }
+  // A zlib stream of one final stored block, then the Adler-32 of the rows.
+  std::vector<unsigned char> zlib = {0x78, 0x01, 0x01};
+  Put16(&zlib, static_cast<uint32_t>(rows.size()));
+  Put16(&zlib, static_cast<uint32_t>(~rows.size() & 0xFFFF));
+  zlib.insert(zlib.end(), rows.begin(), rows.end());
+  uint32_t a = 1, b = 0;
+  for (unsigned char byte : rows) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBig32(&zlib, (b << 16) | a);
+  std::vector<unsigned char> header;
+  PutBig32(&header, width);
+  PutBig32(&header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits a channel, RGB
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutChunk(&png, "IHDR", header);
+  PutChunk(&png, "IDAT", zlib);
+  PutChunk(&png, "IEND", {});
+  return png;
+}
+
+std::vector<unsigned char> PaletteGif() {
+  const int width = 5, height = 3;
+  const unsigned char pixels[height][width] = {{0, 1, 2, 3, 0}, {1, 2, 3, 0, 1}, {3, 3, 1, 1, 2}};
+  std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a'};
+  Put16(&gif, width);
+  Put16(&gif, height);
+  gif.insert(gif.end(), {0x81, 0, 0});  // a global table of 4 colours
+  gif.insert(gif.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+  gif.push_back(0x2C);
+  Put16(&gif, 0);
+  Put16(&gif, 0);
+  Put16(&gif, width);
+  Put16(&gif, height);
+  gif.push_back(0);
+  // A clear code before every pixel keeps the codes at 3 bits and the
+  // dictionary empty: no compression, no dictionary to get wrong.
+  const unsigned kClear = 4, kEnd = 5;
+  std::vector<unsigned> codes;
+  for (const auto& row : pixels) {
+    for (unsigned char pixel : row) codes.insert(codes.end(), {kClear, pixel});
+  }
+  codes.push_back(kEnd);
+  std::vector<unsigned char> data;
+  uint32_t bits = 0;
+  int count = 0;
+  for (unsigned code : codes) {
+    bits |= code << count;
+    count += 3;
+    for (; count >= 8; count -= 8, bits >>= 8) data.push_back(static_cast<unsigned char>(bits));
+  }
+  if (count > 0) data.push_back(static_cast<unsigned char>(bits));
+  gif.push_back(2);  // the smallest code size
+  gif.push_back(static_cast<unsigned char>(data.size()));
+  gif.insert(gif.end(), data.begin(), data.end());
+  gif.insert(gif.end(), {0, 0x3B});
+  return gif;
+}
+
+std::vector<unsigned char> RgbPpm() {
+  const char header[] = "P6\n3 2\n255\n";
+  std::vector<unsigned char> ppm(header, header + sizeof header - 1);
+  const unsigned char pixels[18] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 128, 128, 128};
+  ppm.insert(ppm.end(), pixels, pixels + sizeof pixels);
+  return ppm;
+}
+
 }  // namespace
 
-std::vector<TestPicture> TestPictures() { return {{"rgb24.bmp", Rgb24()}, {"palette8.bmp", Palette8()}}; }
+std::vector<TestPicture> TestPictures() {
+  return {{"rgb24.bmp", Rgb24()},
+          {"palette8.bmp", Palette8()},
+          {"rgb.png", RgbPng()},
+          {"palette.gif", PaletteGif()},
+          {"rgb.ppm", RgbPpm()}};
+}

@@ -1,5 +1,6 @@
-// The pictures `check` makes for itself when it is given none: BMP files
-// written byte by byte, small enough to read in a dump.
+// The pictures `check` makes for itself when it is given none, one or two of
+// each of several formats, written byte by byte and small enough to read in
+// a dump.
 #pragma once
 
 #include <string>
@@ -10,6 +11,8 @@ struct TestPicture {
   std::vector<unsigned char> bytes;
 };
 
-// 3 x 2 at 24 bits (rows padded from 9 to 12 bytes), and 5 x 3 at 8 bits
-// with a colour table of four entries.
+// BMP: 3 x 2 at 24 bits (rows padded from 9 to 12 bytes), and 5 x 3 at 8
+// bits with a colour table of four entries. PNG: 4 x 3 RGB, its pixels in a
+// stored (uncompressed) deflate block. GIF: 5 x 3 with four colours, every
+// pixel its own LZW code. PPM: 3 x 2 binary RGB.
 std::vector<TestPicture> TestPictures();
