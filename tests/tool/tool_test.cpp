@@ -351,6 +351,23 @@ TEST(ToolDecode, GoesOnAfterAFileThatFailsAndExitsOne) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/basn2c08.png.bmp"));
 }
 
+// Two pictures of one name would make one BMP file: nothing is decoded.
+TEST(ToolDecode, RefusesTwoFilesThatWouldShareOneOutput) {
+  std::string folder = ScratchFolder();
+  std::vector<unsigned char> picture = ReadBytes(Png("basn2c08.png"));
+  std::filesystem::create_directories(folder + "/a");
+  std::filesystem::create_directories(folder + "/b");
+  WriteBytes(folder + "/a/x.png", picture);
+  WriteBytes(folder + "/b/X.PNG", picture);
+  ToolRun run = RunTool({"decode", ModulePath(), folder + "/a/x.png", folder + "/b/X.PNG", "-o", folder + "/out"});
+  EXPECT_EQ(run.status, 2) << Describe(run);
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> lines = Lines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_NE(lines[0].find("x.png.bmp"), std::string::npos) << lines[0];
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out"));
+}
+
 struct ErrorCase {
   const char* name;
   std::vector<std::string> arguments;

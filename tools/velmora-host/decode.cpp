@@ -2,6 +2,7 @@
 // and memory input, the DIB written as a BMP file.
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "velmora-host/commands.h"
@@ -23,6 +24,28 @@ std::string OutputPath(const DecodeOptions& options, const std::string& input) {
   std::string folder = options.outputFolder;
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder + BaseName(input) + ".bmp";
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Two files of one name (a/x.png, b/x.png) would make one BMP file: empty
+// when none do, otherwise the complaint. Letters compare in either case, as
+// Windows folders do.
+std::string OutputClash(const DecodeOptions& options) {
+  if (!options.outputFile.empty()) return "";
+  std::vector<std::string> keys;
+  for (const std::string& input : options.files) {
+    std::string key = OutputPath(options, input);
+    std::transform(key.begin(), key.end(), key.begin(), Lower);
+    auto same = std::find(keys.begin(), keys.end(), key);
+    if (same != keys.end()) {
+      const std::string& first = options.files[same - keys.begin()];
+      return first + " and " + input + " would both be written to " + OutputPath(options, first) +
+             ": decode them into different folders";
+    }
+    keys.push_back(key);
+  }
+  return "";
 }
 
 Json Attempt(const Dib& dib) {
@@ -91,6 +114,11 @@ std::string Line(const Json& report) {
 }  // namespace
 
 int RunDecode(const DecodeOptions& options) {
+  std::string clash = OutputClash(options);
+  if (!clash.empty()) {
+    Complain(clash);
+    return kExitUsage;
+  }
   PluginModule module;
   if (!LoadModule(options.modulePath, &module)) return kExitFailure;
   if (!HasExport(reinterpret_cast<const void*>(module.getPicture), "GetPicture", options.modulePath)) {
