@@ -195,3 +195,25 @@ extern "C" ResultCode WINAPI GetPreview(const void*, LONG_PTR, uint32_t flags, H
   MakeDib(true, bitmapInfoOut, bitsOut);
   return kResultSuccess;
 }
+
+// With its faults a preview by wide name whose V5 header places a colour
+// profile past the end of both blocks.
+extern "C" ResultCode WINAPI GetPreviewW(const void*, LONG_PTR, uint32_t flags, HLOCAL* bitmapInfoOut,
+                                         HLOCAL* bitsOut, ProgressCallback, LONG_PTR) {
+  uint32_t kind = flags & kInputKindMask;
+  if (!kFaults || kind > kInputMemory) return kResultNotProvided;
+  // 2 x 2 at 24 bits: two rows of 6 bytes and 2 padding bytes.
+  unsigned char* info = static_cast<unsigned char*>(NewBlock(124));
+  Put32(info, 124);
+  Put32(info + 4, 2);
+  Put32(info + 8, 2);
+  info[12] = 1;
+  info[14] = 24;
+  Put32(info + 20, 16);
+  Put32(info + 56, 0x4D424544);  // 'MBED': embedded
+  Put32(info + 112, 124 + 16);   // right after the pixels, where nothing is
+  Put32(info + 116, 132);
+  *bitmapInfoOut = info;
+  *bitsOut = NewBlock(16);
+  return kResultSuccess;
+}

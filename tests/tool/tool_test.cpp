@@ -186,6 +186,8 @@ TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
       {"rgb.png", "GetPictureInfo by file and by memory answers -1 or what GetPicture gives", "fail"},
       {"rgb.png", "GetPreview by file and by memory gives -1 or a DIB no larger than the picture", "pass"},
       {"rgb.png", "GetPreview: the header block is the BITMAPINFO and its colour table or masks", "fail"},
+      {"rgb.png", "GetPreviewW: biSizeImage and the pixel block agree", "pass"},
+      {"rgb.png", "GetPreviewW: the colour profile lies inside the header and pixel blocks", "fail"},
       {"", "input kinds 2 to 7 give -1", "fail"},
       {"zero-byte file", "GetPicture gives an error code", "fail"},
   };
@@ -349,6 +351,73 @@ TEST(ToolDecode, GoesOnAfterAFileThatFailsAndExitsOne) {
   EXPECT_EQ(reports[1]["sameDib"], true);
   EXPECT_FALSE(std::filesystem::exists(folder + "/xs1n0g01.png.bmp"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/basn2c08.png.bmp"));
+}
+
+uint32_t Read32(const std::vector<unsigned char>& bytes, size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+// A 3 x 2 BMP whose V5 header embeds a colour profile after the pixels: a
+// display profile's 128-byte header and an empty tag table.
+std::vector<unsigned char> ProfiledBmp(std::vector<unsigned char>* profile) {
+  auto put32 = [](std::vector<unsigned char>* bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  profile->assign(132, 0);
+  const unsigned char start[] = {0, 0, 0, 132, 0, 0, 0, 0, 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
+                                 'R', 'G', 'B', ' ', 'X', 'Y', 'Z', ' '};
+  std::copy(std::begin(start), std::end(start), profile->begin());
+  std::copy_n("acsp", 4, profile->begin() + 36);
+  std::vector<unsigned char> pixels(2 * 12, 0);
+  for (size_t x = 0; x < 9; ++x) pixels[x] = pixels[12 + x] = static_cast<unsigned char>(40 * x);
+  std::vector<unsigned char> bmp(14 + 124, 0);
+  bmp[0] = 'B', bmp[1] = 'M';
+  put32(&bmp, 2, static_cast<uint32_t>(bmp.size() + pixels.size() + profile->size()));
+  put32(&bmp, 10, 14 + 124);
+  put32(&bmp, 14, 124);
+  put32(&bmp, 18, 3);
+  put32(&bmp, 22, 2);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(&bmp, 34, static_cast<uint32_t>(pixels.size()));
+  put32(&bmp, 14 + 56, 0x4D424544);  // 'MBED'
+  put32(&bmp, 14 + 108, 4);          // the intent: absolute colorimetric
+  put32(&bmp, 14 + 112, static_cast<uint32_t>(124 + pixels.size()));
+  put32(&bmp, 14 + 116, static_cast<uint32_t>(profile->size()));
+  bmp.insert(bmp.end(), pixels.begin(), pixels.end());
+  bmp.insert(bmp.end(), profile->begin(), profile->end());
+  return bmp;
+}
+
+// The library puts the profile after the pixel rows; the BMP file written
+// keeps it where its header says, and check finds it inside the blocks.
+TEST(ToolDecode, KeepsTheColourProfileWhereTheHeaderSaysItIs) {
+  std::string folder = ScratchFolder();
+  std::vector<unsigned char> profile;
+  WriteBytes(folder + "/profiled.bmp", ProfiledBmp(&profile));
+  ToolRun run = RunTool({"decode", ModulePath(), folder + "/profiled.bmp", "-o", folder + "/out"});
+  ASSERT_EQ(run.status, 0) << Describe(run);
+  std::vector<unsigned char> file = ReadBytes(folder + "/out/profiled.bmp.bmp");
+  ASSERT_GE(file.size(), 14u + 124u) << Describe(run);
+  ASSERT_EQ(Read32(file, 14), 124u);
+  EXPECT_EQ(Read32(file, 14 + 56), 0x4D424544u);
+  uint32_t offset = Read32(file, 14 + 112), size = Read32(file, 14 + 116);
+  EXPECT_EQ(size, profile.size());
+  ASSERT_LE(14 + static_cast<uint64_t>(offset) + size, file.size());
+  EXPECT_TRUE(std::equal(profile.begin(), profile.end(), file.begin() + 14 + offset));
+  EXPECT_EQ(Read32(file, 2), file.size());
+
+  run = RunTool({"check", "--json", ModulePath(), folder + "/profiled.bmp"});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  nlohmann::json report = Parse(run);
+  ASSERT_TRUE(report.is_object());
+  int found = 0;
+  for (const nlohmann::json& check : report["checks"]) {
+    if (check["check"] != "the colour profile lies inside the header and pixel blocks") continue;
+    ++found;
+    EXPECT_EQ(check["status"], "pass") << check.dump();
+  }
+  EXPECT_EQ(found, 1);
 }
 
 // Two pictures of one name would make one BMP file: nothing is decoded.
