@@ -94,9 +94,21 @@ ResultCode Picture(bool fromMemory, HLOCAL* bitmapInfoOut, HLOCAL* bitsOut, Prog
   return kResultSuccess;
 }
 
-// As a plug-in that takes whatever it is given for a pointer: the address
-// it reads is no memory of the process.
+int Recurse(int depth) {
+  volatile char room[4096];
+  room[0] = static_cast<char>(depth);
+  // Used after the call, so that the call cannot become a jump.
+  return Recurse(depth + 1) + room[0];
+}
+
+// The crash that VELMORA_FAULTY_CRASH names: "stack" overflows the stack,
+// "abort" aborts, and anything else reads as a plug-in does that takes
+// whatever it is given for a pointer: an address that is no memory of the
+// process.
 ResultCode Crash(uint32_t kind) {
+  const char* how = getenv("VELMORA_FAULTY_CRASH");
+  if (how != nullptr && strcmp(how, "stack") == 0) return Recurse(static_cast<int>(kind));
+  if (how != nullptr && strcmp(how, "abort") == 0) abort();
   volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(kind) * 8);
   return *nowhere;
 }

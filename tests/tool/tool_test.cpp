@@ -238,6 +238,34 @@ TEST(ToolCheck, OutlivesACrashAndFailsOnlyThatCheck) {
   EXPECT_NE(lines.back().find(" 1 failed"), std::string::npos) << lines.back();
 }
 
+// Each kind of crash is named as the system names it.
+TEST(ToolCheck, NamesEachKindOfCrash) {
+  struct CrashCase {
+    const char* how;
+    const char* name;
+  };
+#if defined(_WIN32)
+  const CrashCase cases[] = {{"read", "EXCEPTION_ACCESS_VIOLATION"},
+                             {"stack", "EXCEPTION_STACK_OVERFLOW"},
+                             {"abort", "abort"}};
+#else
+  const CrashCase cases[] = {{"read", "SIGSEGV"}, {"stack", "SIGSEGV"}, {"abort", "SIGABRT"}};
+#endif
+  for (const CrashCase& crash : cases) {
+    SCOPED_TRACE(crash.how);
+    SetEnvironment("VELMORA_FAULTY_CRASH", crash.how);
+    ToolRun run = RunTool({"check", "--json", CrashingModule()});
+    SetEnvironment("VELMORA_FAULTY_CRASH", "");
+    EXPECT_EQ(run.status, 1) << Describe(run);
+    nlohmann::json report = Parse(run);
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["failed"], 1);
+    for (const nlohmann::json& check : report["checks"]) {
+      if (check["status"] == "fail") EXPECT_EQ(check["crash"], crash.name) << check.dump();
+    }
+  }
+}
+
 TEST(ToolInfo, ShowsTheSlotsAndTheExports) {
   ToolRun run = RunTool({"info", ModulePath()});
   EXPECT_EQ(run.status, 0) << Describe(run);

@@ -114,19 +114,13 @@ GroupEnd RunGroup(Battery* battery, const CheckGroupOptions& options) {
   return group;
 }
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 // A folder of its own under the system's temporary folder.
 bool MakeScratchFolder(std::string* folder, std::string* error) {
   std::error_code failure;
   std::filesystem::path base = std::filesystem::temp_directory_path(failure);
   std::random_device random;
   for (int attempt = 0; !failure && attempt < 100; ++attempt) {
-    std::filesystem::path candidate = base / ("velmora-check-" + Hex(random()));
+    std::filesystem::path candidate = base / ("velmora-check-" + Hex(random()).substr(2));
     if (std::filesystem::create_directory(candidate, failure)) {
       *folder = candidate.u8string();
       return true;

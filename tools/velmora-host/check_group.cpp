@@ -45,16 +45,6 @@ void Expect(Battery* battery, const std::string& subject, const std::string& nam
   Record(battery, subject, name, passed ? kPass : kFail, detail);
 }
 
-std::string Hex(uint64_t value) {
-  const char* digits = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), digits[value & 15]);
-    value >>= 4;
-  } while (value != 0);
-  return "0x" + text;
-}
-
 uint32_t Read16(const std::vector<unsigned char>& bytes, size_t at) { return bytes[at] | (bytes[at + 1] << 8); }
 uint32_t Read32(const std::vector<unsigned char>& bytes, size_t at) {
   return Read16(bytes, at) | (Read16(bytes, at + 2) << 16);

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   decode->footer(
       "Each FILE becomes DIR/<its name>.bmp. The old form MODULE PICTURE OUT.bmp (two files, the second\n"
       "ending in .bmp, no -o) decodes PICTURE into OUT.bmp.");
-  check->add_option("PICTURE", files, "Pictures the plug-in reads (default: BMP files it makes itself)");
+  check->add_option("PICTURE", files, "Pictures the plug-in reads (default: small BMP, PNG, GIF and PPM files it makes itself)");
   check->footer(
       "Each group of checks runs in a process of its own: a plug-in that crashes fails the check that\n"
       "called it, and the others go on. Exit status 0 only when every check passes.");

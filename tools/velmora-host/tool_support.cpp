@@ -108,6 +108,16 @@ bool WriteWholeFile(const std::string& path, const std::vector<unsigned char>& b
   return good;
 }
 
+std::string Hex(uint64_t value) {
+  const char* digits = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), digits[value & 15]);
+    value >>= 4;
+  } while (value != 0);
+  return "0x" + text;
+}
+
 const char* ResultName(ResultCode result) {
   switch (result) {
     case -1: return "not provided";

@@ -39,6 +39,9 @@ std::string Utf8FromUtf16(const WCHAR* text, size_t length);
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* bytes, std::string* error);
 bool WriteWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error);
 
+// "0xF0E1D2C3"
+std::string Hex(uint64_t value);
+
 // The meaning of a picture export's result; "unknown" for no result code.
 const char* ResultName(ResultCode result);
 bool IsResultCode(int32_t value);
