@@ -66,7 +66,7 @@ GroupEnd RunGroup(Battery* battery, const CheckGroupOptions& options) {
   ChildEnd end = RunSelf({"check-group", options.modulePath, "--group", options.group, "--report",
                           options.reportPath, "--folder", options.folder, "--subject", options.subject,
                           "--picture", options.picture});
-  std::string about = options.subject.empty() ? "" : options.subject;
+  const std::string& about = options.subject;
   if (!end.started) {
     Record(battery, about, "the checks of this group", "fail", end.error);
     return group;
@@ -208,15 +208,10 @@ int RunCheck(const std::string& modulePath, const std::vector<std::string>& pict
       for (const std::string& path : pictures) subjects.push_back({path, path});
     }
     for (const Subject& subject : subjects) RunGroup(&battery, options(kGroupPicture, subject));
-    // Any readable memory will do as the source of an input kind that does
-    // not exist.
-    Subject source = subjects.empty() ? Subject{"", ""} : subjects[0];
-    if (source.path.empty()) {
-      const TestPicture& first = TestPictures()[0];
-      source.path = folder + "/" + first.name;
-      WriteWholeFile(source.path, first.bytes, &error);
-    }
-    source.name = "";
+    // Any picture will do as the source of an input kind that does not
+    // exist: the plug-in must not read it.
+    Subject source{"", subjects.empty() ? folder + "/" + TestPictures()[0].name : subjects[0].path};
+    if (subjects.empty()) WriteWholeFile(source.path, TestPictures()[0].bytes, &error);
     RunGroup(&battery, options(kGroupInputKinds, source));
     RunGroup(&battery, options(kGroupEmptyFile, {}));
   }
