@@ -68,13 +68,17 @@ if(WIN32)
     message(FATAL_ERROR "No Windows ImageMagick in ${VELMORA_IMAGEMAGICK_DIR}: run scripts/windows-imagemagick/build.sh ${VELMORA_ARCH}")
   endif()
   set(VELMORA_WAND_DLL_PATH "${VELMORA_IMAGEMAGICK_DIR}/bin/${VELMORA_WAND_LIBRARY}")
+  # The bits per channel of the library's pixels, as its own headers record it.
+  file(STRINGS "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6/magick/magick-baseconfig.h" depth_line
+       REGEX "^#define MAGICKCORE_QUANTUM_DEPTH_OBSOLETE_IN_H [0-9]+$")
+  string(REGEX MATCH "[0-9]+$" VELMORA_QUANTUM_DEPTH "${depth_line}")
 
   add_library(velmora_wand_headers INTERFACE)
   target_include_directories(velmora_wand_headers SYSTEM INTERFACE ${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6)
   # The headers' types as the DLL was built; the module calls nothing that
   # they declare, so it imports nothing from the DLL.
   target_compile_definitions(velmora_wand_headers INTERFACE
-    WIN32 _MAGICKDLL_ MAGICKCORE_QUANTUM_DEPTH=16 MAGICKCORE_HDRI_ENABLE=0)
+    WIN32 _MAGICKDLL_ MAGICKCORE_QUANTUM_DEPTH=${VELMORA_QUANTUM_DEPTH} MAGICKCORE_HDRI_ENABLE=0)
   add_library(velmora::wand_headers ALIAS velmora_wand_headers)
 
   # One definition list per build names the module and fixes the ordinals.

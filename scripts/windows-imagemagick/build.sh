@@ -1,14 +1,16 @@
 #!/bin/bash
 # Builds a self-contained Windows ImageMagick (CORE_RL_wand_.dll) for one
-# architecture from Debian's source packages. Usage: build.sh i686|x86_64
+# architecture from Debian's source packages, at the revisions that
+# select-revisions.sh took. Usage: build.sh i686|x86_64
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 check_arch "${1:-}"
 ARCH=$1
 HOST=$ARCH-w64-mingw32
 
+bash "$HERE/select-revisions.sh"
+KEY=$(compute_key)
 OUT=$CACHE_ROOT/imagemagick-$KEY/$ARCH
-SRC=$CACHE_ROOT/src
 WORK=$CACHE_ROOT/work/$KEY-$ARCH
 PREFIX=$WORK/prefix
 JOBS=$(nproc)
@@ -18,64 +20,15 @@ if [ -f "$OUT/stamp" ]; then
   exit 0
 fi
 
-CLEANUP=()
-cleanup() {
-  local p
-  for p in "${CLEANUP[@]}"; do rm -rf -- "$p"; done
-}
-trap cleanup EXIT
-
 log() { echo "== [$ARCH] $*" >&2; }
-
-# A private apt state with deb-src entries: leaves the system's apt alone.
-download_sources() {
-  mkdir -p "$SRC"
-  exec 8>"$SRC/.lock"
-  flock 8
-  local pkg ver want=()
-  while read -r pkg ver; do
-    [ -f "$SRC/${pkg}_${ver#*:}.dsc" ] || want+=("$pkg/$SUITE")
-  done < <(source_list)
-  if [ ${#want[@]} -gt 0 ]; then
-    log "downloading ${want[*]}"
-    local apt
-    apt=$(mktemp -d)
-    CLEANUP+=("$apt")
-    mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial"
-    # The machine's own entries, as deb-src, in either file format.
-    local f
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ ! -f "$f" ] || sed 's/^Types:.*/Types: deb-src/' "$f"
-    done > "$apt/parts/velmora-src.sources"
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ ! -f "$f" ] || sed -n 's/^deb[[:space:]]/deb-src /p' "$f"
-    done > "$apt/parts/velmora-src.list"
-    local opts=(-o Dir::Etc::SourceList=/dev/null
-      -o Dir::Etc::SourceParts="$apt/parts"
-      -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache")
-    # _apt cannot write into a private folder of root's.
-    [ "$(id -u)" != 0 ] || opts+=(-o APT::Sandbox::User=root)
-    apt-get -q "${opts[@]}" update >&2
-    (cd "$SRC" && apt-get -q "${opts[@]}" source --download-only "${want[@]}") >&2
-  fi
-  while read -r pkg ver; do
-    if [ ! -f "$SRC/${pkg}_${ver#*:}.dsc" ]; then
-      echo "error: $pkg $ver not in $SUITE; update sources.txt" >&2
-      exit 1
-    fi
-  done < <(source_list)
-  exec 8>&-
-}
 
 # Unpacks with Debian's patches applied; sets $S to the tree.
 unpack() {
   local ver
-  ver=$(source_list | awk -v p="$1" '$1 == p { print $2 }')
+  ver=$(revision_of "$1")
   S=$WORK/src/$1
   dpkg-source --no-copy -x "$SRC/${1}_${ver#*:}.dsc" "$S" >/dev/null
 }
-
-download_sources
 
 # One builder per arch at a time; the other arch may run alongside.
 mkdir -p "$CACHE_ROOT/imagemagick-$KEY"
@@ -90,18 +43,22 @@ START=$(date +%s)
 rm -rf "$WORK" "$OUT"
 mkdir -p "$WORK/src" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
 
-# The win32 thread model needs no winpthread DLL.
-if command -v "$HOST-gcc-win32" >/dev/null; then
-  CC=$HOST-gcc-win32 CXX=$HOST-g++-win32
-else
-  CC=$HOST-gcc CXX=$HOST-g++
-fi
+# The posix thread model: libheif's C++ needs std::mutex and std::thread,
+# which the win32 model of this gcc lacks. The DLL links its runtime
+# statically, so it imports no libwinpthread-1.dll all the same.
+CC=$HOST-gcc-posix CXX=$HOST-g++-posix
+AR=$HOST-ar
 case $ARCH in
   # Hosts may call in with a 4-byte aligned stack; SSE code needs 16.
   i686) CPU=x86; ARCH_CFLAGS=-mstackrealign ;;
   x86_64) CPU=AMD64; ARCH_CFLAGS= ;;
 esac
 CFLAGS="-O2 $ARCH_CFLAGS -ffile-prefix-map=$WORK=."
+# Static builds of these libraries: without the defines their headers
+# declare the functions as DLL imports. (ImageMagick's Windows header asks
+# bzlib.h for pointers to a bzip2 DLL's functions; BZ_EXPORT keeps them
+# functions.)
+STATIC_DEFINES="-DOPJ_STATIC -DLZMA_API_STATIC -DLIBRAW_NODLL -DBZ_EXPORT"
 export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH=
 unset PKG_CONFIG_SYSROOT_DIR
 
@@ -114,7 +71,7 @@ CMAKE_ARGS=(
   -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR="$CPU"
   -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX"
   -DCMAKE_RC_COMPILER="$HOST-windres"
-  -DCMAKE_AR="$(command -v "$HOST-ar")"
+  -DCMAKE_AR="$(command -v "$AR")"
   -DCMAKE_RANLIB="$(command -v "$HOST-ranlib")"
   -DCMAKE_FIND_ROOT_PATH="$PREFIX;/usr/$HOST"
   -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
@@ -123,7 +80,8 @@ CMAKE_ARGS=(
   -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
   -DCMAKE_PREFIX_PATH="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX"
   -DCMAKE_INSTALL_LIBDIR="$PREFIX/lib" -DCMAKE_BUILD_TYPE=None
-  -DCMAKE_C_FLAGS="$CFLAGS" -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
+  -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CFLAGS"
+  -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF
   -DZLIB_LIBRARY="$PREFIX/lib/libz.a" -DZLIB_INCLUDE_DIR="$PREFIX/include"
 )
 # Absolute LIBDIR: libjpeg-turbo resolves a relative one against the cwd.
@@ -131,24 +89,40 @@ cmake_build() {
   local dir=$1
   shift
   cd "$WORK"
-  cmake -S "$dir" -B "$dir/_build" -G "Unix Makefiles" "${CMAKE_ARGS[@]}" "$@" >&2
+  cmake -S "$dir" -B "$dir/_build" -G Ninja "${CMAKE_ARGS[@]}" "$@" >&2
   cmake --build "$dir/_build" -j "$JOBS" >&2
   cmake --install "$dir/_build" >&2
+}
+
+# Compiles the given sources of $S in parallel into the static library $1.
+# Called from $S, so that the file names are relative to it.
+compile_archive() {
+  local archive=$1 compiler=$2 flags=$3
+  shift 3
+  mkdir -p _objects
+  printf '%s\n' "$@" | xargs -P "$JOBS" -I{} sh -c \
+    "$compiler $flags -c {} -o _objects/\$(echo {} | tr / _).o" >&2
+  "$AR" rcs "$PREFIX/lib/$archive" _objects/*.o
+}
+
+# A pkg-config file for a library built without one.
+pkg_config_file() {
+  local name=$1 version=$2 libs=$3 cflags=$4
+  cat > "$PREFIX/lib/pkgconfig/$name.pc" <<EOF
+prefix=$PREFIX
+Name: $name
+Description: $name
+Version: $version
+Libs: -L\${prefix}/lib $libs
+Cflags: -I\${prefix}/include $cflags
+EOF
 }
 
 # zlib: Debian's static mingw build, copied so the prefix is all we search.
 log zlib
 cp "/usr/$HOST/lib/libz.a" "$PREFIX/lib/"
 cp "/usr/$HOST/include/zlib.h" "/usr/$HOST/include/zconf.h" "$PREFIX/include/"
-ZVER=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$PREFIX/include/zlib.h")
-cat > "$PREFIX/lib/pkgconfig/zlib.pc" <<EOF
-prefix=$PREFIX
-Name: zlib
-Description: zlib compression library
-Version: $ZVER
-Libs: -L\${prefix}/lib -lz
-Cflags: -I\${prefix}/include
-EOF
+pkg_config_file zlib "$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$PREFIX/include/zlib.h")" -lz ""
 
 log libpng
 unpack libpng1.6
@@ -160,13 +134,34 @@ unpack libjpeg-turbo
 cmake_build "$S" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
   -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
 
-log libtiff
-unpack tiff
-cmake_build "$S" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
-  -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON -Djpeg12=OFF \
-  -Dlibdeflate=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF \
-  -Dtiff-opengl=OFF -Dsphinx=OFF \
-  -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$PREFIX/include"
+# xz: liblzma only; its tools are not needed.
+log xz-utils
+unpack xz-utils
+cmake_build "$S" -DCMAKE_C_FLAGS="$CFLAGS -DLZMA_API_STATIC"
+rm -f "$PREFIX"/bin/xz*.exe
+[ -f "$PREFIX/lib/pkgconfig/liblzma.pc" ] ||
+  pkg_config_file liblzma "$(sed -n 's/^#define LZMA_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)/\2/p' "$S/src/liblzma/api/lzma/version.h" | paste -sd.)" -llzma -DLZMA_API_STATIC
+
+log libzstd
+unpack libzstd
+cmake_build "$S/build/cmake" -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON \
+  -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF -DZSTD_BUILD_CONTRIB=OFF \
+  -DZSTD_MULTITHREAD_SUPPORT=OFF -DZSTD_LEGACY_SUPPORT=OFF
+
+# bzip2 and libdeflate come with a plain Makefile for Unix only: their few
+# sources are compiled here directly.
+log bzip2
+unpack bzip2
+cd "$S"
+compile_archive libbz2.a "$CC" "$CFLAGS -D_FILE_OFFSET_BITS=64" \
+  blocksort.c huffman.c crctable.c randtable.c compress.c decompress.c bzlib.c
+cp "$S/bzlib.h" "$PREFIX/include/"
+
+log libdeflate
+unpack libdeflate
+cd "$S"
+compile_archive libdeflate.a "$CC" "$CFLAGS -I." lib/*.c lib/x86/*.c
+cp "$S/libdeflate.h" "$PREFIX/include/"
 
 log libwebp
 unpack libwebp
@@ -175,10 +170,81 @@ cmake_build "$S" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
   -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
 
+# Without PixarLog: its decoder has a heap overflow that this revision does
+# not fix, and no camera or scanner writes it.
+log libtiff
+unpack tiff
+cmake_build "$S" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
+  -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON -Djpeg12=OFF \
+  -Dlibdeflate=ON -Dlzma=ON -Dzstd=ON -Dwebp=ON -Dpixarlog=OFF \
+  -Djbig=OFF -Dlerc=OFF -Dtiff-opengl=OFF -Dsphinx=OFF \
+  -DCMAKE_C_FLAGS="$CFLAGS -DLZMA_API_STATIC" \
+  -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$PREFIX/include" \
+  -DDeflate_LIBRARY="$PREFIX/lib/libdeflate.a" -DDeflate_INCLUDE_DIR="$PREFIX/include" \
+  -DLIBLZMA_LIBRARY="$PREFIX/lib/liblzma.a" -DLIBLZMA_INCLUDE_DIR="$PREFIX/include" \
+  -DZSTD_LIBRARY="$PREFIX/lib/libzstd.a" -DZSTD_INCLUDE_DIR="$PREFIX/include" \
+  -DWebP_LIBRARY="$PREFIX/lib/libwebp.a" -DWebP_INCLUDE_DIR="$PREFIX/include"
+
 log openjpeg
 unpack openjpeg2
 cmake_build "$S" -DBUILD_STATIC_LIBS=ON -DBUILD_CODEC=OFF -DBUILD_DOC=OFF \
   -DBUILD_PKGCONFIG_FILES=ON
+
+log lcms2
+unpack lcms2
+cd "$S"
+compile_archive liblcms2.a "$CC" "$CFLAGS -Iinclude" src/*.c
+cp "$S/include/lcms2.h" "$S/include/lcms2_plugin.h" "$PREFIX/include/"
+pkg_config_file lcms2 "$(revision_of lcms2 | sed 's/-.*//')" -llcms2 ""
+
+log libde265
+unpack libde265
+cmake_build "$S" -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
+
+log dav1d
+unpack dav1d
+cat > "$WORK/meson-cross.txt" <<EOF
+[binaries]
+c = '$CC'
+ar = '$AR'
+strip = '$HOST-strip'
+windres = '$HOST-windres'
+[host_machine]
+system = 'windows'
+cpu_family = '$( [ "$ARCH" = i686 ] && echo x86 || echo x86_64 )'
+cpu = '$ARCH'
+endian = 'little'
+EOF
+(cd "$S" && meson setup _build --cross-file "$WORK/meson-cross.txt" \
+  --prefix "$PREFIX" --libdir lib --buildtype plain -Dc_args="$CFLAGS" \
+  -Ddefault_library=static -Denable_tools=false -Denable_examples=false \
+  -Denable_tests=false -Denable_docs=false -Dlogging=false >&2 &&
+  meson compile -C _build -j "$JOBS" >&2 && meson install -C _build >&2)
+
+# Decoders only: no encoder, and no plug-ins loaded from the disk.
+log libheif
+unpack libheif
+cmake_build "$S" -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF \
+  -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF \
+  -DWITH_DAV1D=ON -DWITH_DAV1D_PLUGIN=OFF -DWITH_X265=OFF \
+  -DWITH_AOM_ENCODER=OFF -DWITH_AOM_DECODER=OFF -DWITH_SvtEnc=OFF \
+  -DWITH_RAV1E=OFF -DWITH_FUZZERS=OFF \
+  -DLIBDE265_INCLUDE_DIR="$PREFIX/include" -DLIBDE265_LIBRARY="$PREFIX/lib/libde265.a" \
+  -DDAV1D_INCLUDE_DIR="$PREFIX/include" -DDAV1D_LIBRARY="$PREFIX/lib/libdav1d.a"
+
+# LibRaw's own build needs autoreconf and a C++ configure; its library is
+# its sources, reentrant (libraw_r), with JPEG for lossy DNG. Without zlib:
+# that leaves out the reader of Deflate-compressed DNG, whose integer
+# overflow this revision does not fix.
+log libraw
+unpack libraw
+cd "$S"
+compile_archive libraw_r.a "$CXX" "$CFLAGS -I. -w -DLIBRAW_NODLL -DUSE_JPEG -I$PREFIX/include" \
+  src/libraw_datastream.cpp src/libraw_c_api.cpp $(ls src/*/*.cpp | grep -v '_ph\.cpp$')
+mkdir -p "$PREFIX/include/libraw"
+cp "$S"/libraw/*.h "$PREFIX/include/libraw/"
+pkg_config_file libraw_r "$(sed -n 's/^#define LIBRAW_MAJOR_VERSION \([0-9]*\)/\1/p' "$S/libraw/libraw_version.h").$(sed -n 's/^#define LIBRAW_MINOR_VERSION \([0-9]*\)/\1/p' "$S/libraw/libraw_version.h")" \
+  "-lraw_r -ljpeg" "-I\${prefix}/include/libraw -DLIBRAW_NODLL"
 
 log imagemagick
 cd "$IMSRC"
@@ -187,40 +253,58 @@ for p in "$HERE"/patches/*.patch; do
 done
 # Debian's patches touch configure.ac, and Debian regenerates likewise.
 autoreconf -fi >&2
-# The fixed prefix keeps build paths out of the library.
+# The fixed prefix keeps build paths out of the library. heic.c includes
+# <heif.h> on Windows, not <libheif/heif.h>. configure links its plain
+# -ltiff test, so the static TIFF library's own dependencies go in LIBS.
+# bzlib.h declares its functions stdcall on Windows, which configure's
+# undeclared-call test of the 32-bit library cannot link: the answer is
+# given. C++ (libheif, LibRaw) is linked into the DLL later, by hand.
 ./configure --host="$HOST" --prefix=/velmora \
   --disable-shared --enable-static --without-modules --disable-openmp \
   --without-threads --enable-zero-configuration --disable-installed \
   --enable-reproducible-build --disable-docs --disable-opencl \
-  --with-quantum-depth=16 --disable-hdri --without-gcc-arch \
+  --with-quantum-depth="$QUANTUM" --disable-hdri --without-gcc-arch \
   --with-zlib --with-png --with-jpeg --with-tiff --with-webp --with-openjp2 \
-  --without-x --without-magick-plus-plus --without-perl --without-bzlib \
-  --without-lzma --without-zstd --without-fontconfig --without-freetype \
-  --without-raqm --without-lcms --without-xml --without-djvu --without-fftw \
-  --without-fpx --without-flif --without-gslib --without-gvc --without-heic \
+  --with-bzlib --with-lzma --with-zstd --with-lcms --with-heic --with-raw \
+  --without-x --without-magick-plus-plus --without-perl \
+  --without-fontconfig --without-freetype \
+  --without-raqm --without-xml --without-djvu --without-fftw \
+  --without-fpx --without-flif --without-gslib --without-gvc \
   --without-jbig --without-jxl --without-lqr --without-openexr \
-  --without-pango --without-raw --without-rsvg --without-wmf --without-dps \
+  --without-pango --without-rsvg --without-wmf --without-dps \
   --without-autotrace --without-gdi32 --without-dmalloc --without-jemalloc \
   --without-tcmalloc --without-umem \
+  ac_cv_lib_bz2_BZ2_bzDecompress=yes \
   CC="$CC" CFLAGS="$CFLAGS" \
-  CPPFLAGS="-I$PREFIX/include -DOPJ_STATIC" LDFLAGS="-L$PREFIX/lib" \
-  LIBS=-lws2_32 >&2
-make -j"$JOBS" magick/libMagickCore-6.Q16.la wand/libMagickWand-6.Q16.la >&2
+  CPPFLAGS="-I$PREFIX/include -I$PREFIX/include/libheif $STATIC_DEFINES" \
+  LDFLAGS="-L$PREFIX/lib" \
+  LIBS="-lwebp -lzstd -llzma -ldeflate -ljpeg -lz -lws2_32" >&2
+# Every delegate asked for must have been found: a missing one would
+# silently drop formats (MIFF even falls back to reading BZip data raw).
+for delegate in BZLIB HEIC JPEG LCMS LIBOPENJP2 LZMA PNG RAW_R TIFF WEBP ZLIB ZSTD; do
+  grep -q "^#define ${delegate}_DELEGATE 1" config/config.h || {
+    echo "error: ImageMagick's configure did not take the $delegate delegate" >&2
+    exit 1
+  }
+done
+make -j"$JOBS" "magick/libMagickCore-6.Q$QUANTUM.la" "wand/libMagickWand-6.Q$QUANTUM.la" >&2
 make install-data-am DESTDIR="$WORK/stage" >&2
 
 log linking CORE_RL_wand_.dll
 # Order matters for static linking: users before what they use.
-DELEGATES=(libtiff.a libjpeg.a libopenjp2.a libwebpmux.a libwebpdemux.a
-  libwebp.a libpng16.a libz.a)
+DELEGATES=(libraw_r.a libheif.a libde265.a libdav1d.a libtiff.a libwebpmux.a
+  libwebpdemux.a libwebp.a libjpeg.a libopenjp2.a libpng16.a liblcms2.a
+  libzstd.a liblzma.a libdeflate.a libbz2.a libz.a)
 mkdir -p "$WORK/dll"
 cd "$WORK/dll"
-$CC -shared -o CORE_RL_wand_.dll \
-  -Wl,--whole-archive "$IMSRC/wand/.libs/libMagickWand-6.Q16.a" \
-  "$IMSRC/magick/.libs/libMagickCore-6.Q16.a" -Wl,--no-whole-archive \
+# -static: the C++ runtime and winpthread go inside, not beside, the DLL.
+$CXX -shared -o CORE_RL_wand_.dll \
+  -Wl,--whole-archive "$IMSRC/wand/.libs/libMagickWand-6.Q$QUANTUM.a" \
+  "$IMSRC/magick/.libs/libMagickCore-6.Q$QUANTUM.a" -Wl,--no-whole-archive \
   "${DELEGATES[@]/#/$PREFIX/lib/}" \
-  -static-libgcc -lws2_32 -luser32 -ladvapi32 \
+  -static -static-libgcc -static-libstdc++ -lws2_32 -luser32 -ladvapi32 \
   -Wl,--export-all-symbols \
-  -Wl,--exclude-libs,"$(IFS=:; echo "${DELEGATES[*]}")" \
+  -Wl,--exclude-libs,"$(IFS=:; echo "${DELEGATES[*]}"):libwinpthread.a:libstdc++.a" \
   -Wl,--out-implib,libCORE_RL_wand_.dll.a -Wl,--no-insert-timestamp -s >&2
 
 mkdir -p "$OUT/bin" "$OUT/lib"
@@ -234,7 +318,15 @@ for d in "$WORK"/src/*/; do
   cp "$d/debian/copyright" "$OUT/licenses/$(basename "$d").copyright"
 done
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$OUT/licenses/zlib.copyright"
+# And so do mingw-w64's runtime (winpthreads among it) and GCC's C++ runtime.
+cp /usr/share/doc/mingw-w64-common/copyright "$OUT/licenses/mingw-w64.copyright"
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$OUT/licenses/gcc-runtime.copyright"
+# What was built from: the revision taken and the newest listed, per package.
+cp "$REVISIONS" "$OUT/revisions.txt"
+for package in libz-mingw-w64-dev:libz-mingw-w64 mingw-w64-common:mingw-w64 gcc-mingw-w64-base:gcc-mingw-w64; do
+  echo "${package#*:} $(dpkg-query -W -f='${Version}' "${package%:*}")"
+done >> "$OUT/revisions.txt"
 rm -rf "$WORK"
 log "done in $(( $(date +%s) - START ))s"
-echo "key $KEY, built for $HOST" > "$OUT/stamp"
+echo "key $KEY, built for $HOST at quantum depth $QUANTUM" > "$OUT/stamp"
 echo "$OUT"

@@ -3,4 +3,5 @@
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 check_arch "${1:-}"
+KEY=$(compute_key)
 echo "$CACHE_ROOT/imagemagick-$KEY/$1"
