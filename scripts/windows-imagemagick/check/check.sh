@@ -1,6 +1,8 @@
 #!/bin/bash
 # Decodes a set of pictures to BMP with the Windows DLL under Wine and with
 # Debian's native MagickWand, and compares the bytes. Usage: check.sh ARCH
+# The DLL is the one built for ARCH (build.sh), or the one in the folder
+# VELMORA_IMAGEMAGICK_DIR names. The test command runs it for both builds.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ARCH=${1:-}
@@ -8,16 +10,22 @@ case $ARCH in
   i686|x86_64) ;;
   *) echo "usage: $(basename "$0") i686|x86_64" >&2; exit 2 ;;
 esac
-CORPUS=${VELMORA_PNGSUITE:-/work/shared/corpus/pngsuite/png}
+CORPUS=${VELMORA_PNGSUITE:-$HERE/../../../../shared/corpus/pngsuite/png}
 
-IM=$("$HERE/../build.sh" "$ARCH" | tail -n 1)
+IM=${VELMORA_IMAGEMAGICK_DIR:-$(bash "$HERE/../cache-dir.sh" "$ARCH")}
+if [ ! -f "$IM/stamp" ]; then
+  echo "no Windows ImageMagick in $IM: run scripts/build-windows-library.sh" >&2
+  exit 1
+fi
+DEPTH=$(sed -n 's/^#define MAGICKCORE_QUANTUM_DEPTH_OBSOLETE_IN_H \([0-9]*\)$/\1/p' \
+  "$IM/include/ImageMagick-6/magick/magick-baseconfig.h")
 T=$(mktemp -d "/tmp/velmora-check-$ARCH.XXXXXX")
 trap 'rm -rf "$T"' EXIT
 cd "$T"
 mkdir in native win
 
 # Same source, two builds.
-DEFS=(-DMAGICKCORE_QUANTUM_DEPTH=16 -DMAGICKCORE_HDRI_ENABLE=0)
+DEFS=(-DMAGICKCORE_QUANTUM_DEPTH="$DEPTH" -DMAGICKCORE_HDRI_ENABLE=0)
 # shellcheck disable=SC2046
 cc -O2 -o check-native "$HERE/check.c" $(pkg-config --cflags --libs MagickWand)
 "$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" \
@@ -58,6 +66,13 @@ convert "$CORPUS/basn6a08.png" in/alpha.bmp
 convert "${G[@]}" in/gradient.jp2
 convert "${G[@]}" -quality 50 in/lossy.j2k
 convert "$CORPUS/basn6a08.png" in/alpha.jp2
+convert "${G[@]}" -depth 8 in/gradient8.png
+heif-enc -q 80 in/gradient8.png -o in/gradient.heic >/dev/null
+heif-enc -A -q 80 in/gradient8.png -o in/gradient.avif >/dev/null
+for c in lzma zstd webp zip; do
+  tiffcp -c $c in/gradient-None.tif "in/gradient-$c.tif"
+done
+convert "${G[@]}" -compress BZip in/gradient-bzip.miff
 
 names=()
 for f in in/*; do names+=("${f#in/}"); done
