@@ -38,13 +38,14 @@ struct FormatRow {
   int tolerance;  // per channel, against the native library's reading
 };
 
-// The same decoders at the same revisions on both sides, apart from the
-// compiler: the pixels agree to within one step of rounding.
+// Lossless 8-bit pictures come back exactly; lossy ones and those with more
+// than 8 bits a sample may differ by one step of rounding (other compiler,
+// another path to 8 bits).
 const FormatRow kReadable[] = {
     {"heic-8bit.heic", 1},      {"heic-10bit.heic", 1},   {"heic-alpha.heic", 1},
     {"avif-8bit.avif", 1},      {"avif-alpha.avif", 1},   {"tiff-lzma.tif", 0},
-    {"tiff-zstd.tif", 0},       {"tiff-zstd-16bit.tif", 0}, {"tiff-webp.tif", 1},
-    {"tiff-zip.tif", 0},        {"miff-bzip.miff", 0},    {"camera.dng", 0},
+    {"tiff-zstd.tif", 0},       {"tiff-zstd-16bit.tif", 1}, {"tiff-webp.tif", 1},
+    {"tiff-zip.tif", 0},        {"miff-bzip.miff", 0},    {"camera.dng", 1},
 };
 
 int IsSupportedByBuffer(const PluginModule& module, const std::string& path) {

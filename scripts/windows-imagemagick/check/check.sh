@@ -69,8 +69,10 @@ convert "$CORPUS/basn6a08.png" in/alpha.jp2
 convert "${G[@]}" -depth 8 in/gradient8.png
 heif-enc -q 80 in/gradient8.png -o in/gradient.heic >/dev/null
 heif-enc -A -q 80 in/gradient8.png -o in/gradient.avif >/dev/null
+# libtiff's WebP codec takes 8-bit samples only.
+convert in/gradient8.png -type TrueColor -compress None gradient8.tif
 for c in lzma zstd webp zip; do
-  tiffcp -c $c in/gradient-None.tif "in/gradient-$c.tif"
+  tiffcp -c $c gradient8.tif "in/tiffcp-$c.tif"
 done
 convert "${G[@]}" -compress BZip in/gradient-bzip.miff
 
