@@ -32,6 +32,9 @@ for arch in i686 x86_64; do
     cp "$plugin" "$library/bin/CORE_RL_wand_.dll" "$T/$arch-$depth/"
   done
   "$arch-w64-mingw32-gcc" -O2 -o "$T/depth_bench-$arch.exe" "$HERE/depth_bench.c" -lpsapi
+  tool=$(dirname "$plugin")/tools/velmora-host/velmora-host.exe
+  [ -f "$tool" ] || { echo "error: no $tool; build its preset first" >&2; exit 1; }
+  for depth in 16 8; do cp "$tool" "$T/$arch-$depth/"; done
 done
 wineboot -i >/dev/null 2>&1
 
@@ -60,4 +63,27 @@ for arch in i686 x86_64; do
 done
 echo "ms: fastest of $REPEATS decodes of a 4000x3000 picture in memory; MiB: the process's peak"
 echo "working set (velmora's run); v/b: velmora's time over the bare library's at that depth."
+
+# Every picture of the corpus through both depths: the largest difference
+# of any channel between the two DIBs, per architecture.
+corpus=$ROOT/../shared/corpus/pngsuite/png
+for arch in i686 x86_64; do
+  for depth in 16 8; do
+    (cd "$T/$arch-$depth" && wine velmora-host.exe decode "$(ls velmora.sp?)" "$corpus"/[!x]*.png \
+      -o "$T/$arch-$depth/corpus" >/dev/null)
+  done
+  largest=0 worst=
+  for bmp in "$T/$arch-16/corpus"/*.bmp; do
+    name=$(basename "$bmp")
+    d=$(python3 - "$bmp" "$T/$arch-8/corpus/$name" <<'PYTHON'
+import subprocess, sys
+a, b = (subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
+                       capture_output=True).stdout for path in sys.argv[1:])
+print(max(abs(x - y) for x, y in zip(a, b)) if len(a) == len(b) else 999)
+PYTHON
+)
+    if [ "$d" -gt "$largest" ]; then largest=$d worst=$name; fi
+  done
+  echo "$arch: corpus, $(ls "$T/$arch-16/corpus" | wc -l) pictures: largest Q8-Q16 difference $largest ${worst:+($worst)}"
+done
 wineserver -w
