@@ -58,11 +58,14 @@ if(WIN32)
   endif()
   # A Windows ImageMagick with include/ImageMagick-6 and bin/<wand DLL>: by
   # default the one scripts/windows-imagemagick/build.sh makes.
-  if(NOT VELMORA_IMAGEMAGICK_DIR)
+  # The default follows the scripts, whose folder changes with every edit or
+  # newer revision; a folder given by hand stays.
+  if(NOT VELMORA_IMAGEMAGICK_DIR OR VELMORA_IMAGEMAGICK_DIR STREQUAL VELMORA_DEFAULT_IMAGEMAGICK_DIR)
     execute_process(
       COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-imagemagick/cache-dir.sh ${VELMORA_ARCH}
       OUTPUT_VARIABLE default_dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    set(VELMORA_IMAGEMAGICK_DIR "${default_dir}" CACHE PATH "The Windows ImageMagick to build against")
+    set(VELMORA_IMAGEMAGICK_DIR "${default_dir}" CACHE PATH "The Windows ImageMagick to build against" FORCE)
+    set(VELMORA_DEFAULT_IMAGEMAGICK_DIR "${default_dir}" CACHE INTERNAL "")
   endif()
   if(NOT EXISTS "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6/wand/MagickWand.h")
     message(FATAL_ERROR "No Windows ImageMagick in ${VELMORA_IMAGEMAGICK_DIR}: run scripts/windows-imagemagick/build.sh ${VELMORA_ARCH}")

@@ -8,6 +8,7 @@
  * an untimed one. */
 #include <windows.h>
 #include <psapi.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -32,7 +32,7 @@ for arch in i686 x86_64; do
     cp "$plugin" "$library/bin/CORE_RL_wand_.dll" "$T/$arch-$depth/"
   done
   "$arch-w64-mingw32-gcc" -O2 -o "$T/depth_bench-$arch.exe" "$HERE/depth_bench.c" -lpsapi
-  tool=$(dirname "$plugin")/tools/velmora-host/velmora-host.exe
+  tool=$(dirname "$plugin")/tools/velmora-host.exe
   [ -f "$tool" ] || { echo "error: no $tool; build its preset first" >&2; exit 1; }
   for depth in 16 8; do cp "$tool" "$T/$arch-$depth/"; done
 done
