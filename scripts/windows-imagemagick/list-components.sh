@@ -25,7 +25,8 @@ while IFS='|' read -r package what licence; do
   echo "  source package: $package $revision"
   echo "  licence: $licence"
   if [ -n "$gaps" ]; then
-    echo "  fixed after this revision, not in it: $gaps"
+    echo "  fixed after this revision, not in it:"
+    echo "$gaps" | fold -s -w 72 | sed -e 's/^/    /' -e 's/ *$//'
   else
     echo "  fixed after this revision, not in it: none known"
   fi
