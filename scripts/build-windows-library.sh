@@ -15,4 +15,6 @@ if [ $status -ne 0 ]; then
   echo "build-windows-library: the Windows ImageMagick did not build (logs in $logs)" >&2
   exit 1
 fi
+# Each build's time, or nothing when it was built already.
+cat "$logs"/*.log | grep '^== \[.*\] done in' || true
 rm -rf "$logs"

@@ -12,7 +12,9 @@ packages=(
   clang libclang-rt-14-dev
   # the Windows deliverables, their image library and Wine to test them
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev nasm
-  dpkg-dev autoconf automake libtool make patch xz-utils meson
+  dpkg-dev autoconf automake libtool make patch xz-utils
+  # the library's delegates: dav1d builds with meson, the CMake ones with ninja
+  meson ninja-build
   wine wine64 wine32:i386
   # the test pictures of the Windows library's formats
   libheif-examples libtiff-tools

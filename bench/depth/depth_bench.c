@@ -84,6 +84,14 @@ int main(int argc, char **argv) {
   HMODULE plugin = LoadLibraryExA(argv[2], NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (plugin == NULL) fail("cannot load the plug-in");
   getPicture = (GetPictureFunction)need(plugin, "GetPicture");
+
+  /* The plug-in loads and starts the library, with its security policy,
+   * when it is first asked about a header; then one untimed decode of the
+   * kind timed. */
+  IsSupportedFunction isSupported = (IsSupportedFunction)need(plugin, "IsSupported");
+  unsigned char header[2048] = {0};
+  memcpy(header, data, size < 2048 ? (size_t)size : 2048);
+  isSupported(NULL, (UINT_PTR)header);
   HMODULE wand = GetModuleHandleA("CORE_RL_wand_.dll");
   if (wand == NULL) fail("the plug-in did not load CORE_RL_wand_.dll");
   newWand = (NewWandFunction)need(wand, "NewMagickWand");
@@ -93,13 +101,6 @@ int main(int argc, char **argv) {
   setFormat = (SetFormatFunction)need(wand, "MagickSetFormat");
   getBlob = (GetBlobFunction)need(wand, "MagickGetImageBlob");
   relinquish = (RelinquishFunction)need(wand, "MagickRelinquishMemory");
-
-  /* The plug-in starts the library, with its security policy, when it is
-   * first asked about a header; then one untimed decode of the kind timed. */
-  IsSupportedFunction isSupported = (IsSupportedFunction)need(plugin, "IsSupported");
-  unsigned char header[2048] = {0};
-  memcpy(header, data, size < 2048 ? (size_t)size : 2048);
-  isSupported(NULL, (UINT_PTR)header);
   if (!(bare ? decodeBare(data, (size_t)size) : decodeVelmora(data, (size_t)size)))
     fail("the picture does not decode");
   LARGE_INTEGER frequency, start, end;
