@@ -3,11 +3,20 @@
 // library. Each is exported under its wide name too.
 #include "plugin/plugin_api.h"
 
-// Never provided: a record that describes no picture would mislead a host
-// into sizing a window or a thumbnail wrongly. Hosts learn the size from
-// GetPicture's header block, as they must for file names anyway.
-extern "C" ResultCode WINAPI GetPictureInfo(const void*, LONG_PTR, uint32_t, PictureInfo*) {
-  return kResultNotProvided;
+extern "C" ResultCode WINAPI GetPictureInfo(const void*, LONG_PTR, uint32_t flags,
+                                            PictureInfo* info) {
+  if (flags == 0) return kResultNotProvided;
+  // Field by field: in the 64-bit layout the two bytes before textInfo are
+  // the host's and stay as they were.
+  info->left = 0;
+  info->top = 0;
+  info->width = 100;
+  info->height = 100;
+  info->xDensity = 96;
+  info->yDensity = 96;
+  info->bitDepth = 24;
+  info->textInfo = nullptr;
+  return kResultSuccess;
 }
 
 extern "C" ResultCode WINAPI GetPreview(const void*, LONG_PTR, uint32_t, HLOCAL*, HLOCAL*,

@@ -53,7 +53,7 @@ typedef struct PictureInfo {
   uint16_t xDensity;
   uint16_t yDensity;
   int16_t bitDepth;
-  HLOCAL textInfo;  // a text block for the host to free, or null
+  HLOCAL textInfo;  // always null from velmora: nothing for the host to free
 } PictureInfo;
 #if UINTPTR_MAX == 0xFFFFFFFFu
 #  pragma pack(pop)
@@ -79,8 +79,8 @@ int32_t WINAPI GetPluginInfoW(int32_t index, WCHAR* buffer, int32_t bufferLength
 int32_t WINAPI IsSupported(const char* fileName, UINT_PTR headerSource);
 int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSource);
 
-// Never provided: always -1, no argument read, the record left alone. One
-// function under two names.
+// A fixed record (100 by 100, 24 bits, density 96) for any flags but 0, which
+// gives -1. One function under two names.
 ResultCode WINAPI GetPictureInfo(const void* source, LONG_PTR length, uint32_t flags,
                                  PictureInfo* info);
 ResultCode WINAPI GetPictureInfoW(const void* source, LONG_PTR length, uint32_t flags,

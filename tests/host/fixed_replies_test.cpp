@@ -7,18 +7,33 @@ namespace {
 
 class FixedRepliesTest : public ModuleTest {};
 
-// For any flags, file name and memory image alike: velmora has no record
-// that would describe the picture.
-TEST_F(FixedRepliesTest, InfoIsNeverProvided) {
+TEST_F(FixedRepliesTest, InfoIsFixedForAnyFlagsButZero) {
   for (GetPictureInfoFunction function : {module.getPictureInfo, module.getPictureInfoW}) {
     PictureInfo untouched;
     memset(&untouched, 0xA5, sizeof untouched);
+    PictureInfo info = untouched;
+    EXPECT_EQ(function("never read", 0, 0, &info), kResultNotProvided);
+    EXPECT_EQ(memcmp(&info, &untouched, sizeof info), 0);
     EXPECT_EQ(function(nullptr, 0, 0, nullptr), kResultNotProvided);
-    for (uint32_t flags : {0u, 1u, 2u, 7u, 8u, 0x80000000u}) {
+
+    for (uint32_t flags : {1u, 2u, 7u, 8u, 0x80000000u}) {
       SCOPED_TRACE(flags);
-      PictureInfo info = untouched;
-      EXPECT_EQ(function("never read", 0, flags, &info), kResultNotProvided);
-      EXPECT_EQ(memcmp(&info, &untouched, sizeof info), 0);
+      info = untouched;
+      EXPECT_EQ(function(nullptr, 0, flags, &info), kResultSuccess);
+      EXPECT_EQ(info.left, 0);
+      EXPECT_EQ(info.top, 0);
+      EXPECT_EQ(info.width, 100);
+      EXPECT_EQ(info.height, 100);
+      EXPECT_EQ(info.xDensity, 96);
+      EXPECT_EQ(info.yDensity, 96);
+      EXPECT_EQ(info.bitDepth, 24);
+      EXPECT_EQ(info.textInfo, nullptr);
+      // The 64-bit layout's gap before textInfo keeps the host's bytes.
+      const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&info);
+      if (sizeof(PictureInfo) == 32) {
+        EXPECT_EQ(bytes[22], 0xA5);
+        EXPECT_EQ(bytes[23], 0xA5);
+      }
     }
   }
 }
