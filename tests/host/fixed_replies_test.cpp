@@ -16,7 +16,9 @@ TEST_F(FixedRepliesTest, InfoIsFixedForAnyFlagsButZero) {
     EXPECT_EQ(memcmp(&info, &untouched, sizeof info), 0);
     EXPECT_EQ(function(nullptr, 0, 0, nullptr), kResultNotProvided);
 
-    for (uint32_t flags : {1u, 2u, 7u, 8u, 0x80000000u}) {
+    // A memory image, the input kinds that GetPicture refuses, a file name
+    // with a higher bit set.
+    for (uint32_t flags : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0x80000000u}) {
       SCOPED_TRACE(flags);
       info = untouched;
       EXPECT_EQ(function(nullptr, 0, flags, &info), kResultSuccess);
@@ -35,6 +37,20 @@ TEST_F(FixedRepliesTest, InfoIsFixedForAnyFlagsButZero) {
         EXPECT_EQ(bytes[23], 0xA5);
       }
     }
+  }
+}
+
+// Byte for byte, the gap included.
+TEST_F(FixedRepliesTest, InfoTwinsGiveTheSameRecord) {
+  const unsigned char picture[] = {'G', 'I', 'F', '8', '9', 'a'};
+  for (uint32_t flags : {0u, 1u, 2u, 8u}) {
+    SCOPED_TRACE(flags);
+    PictureInfo ansi, wide;
+    memset(&ansi, 0x5A, sizeof ansi);
+    memset(&wide, 0x5A, sizeof wide);
+    EXPECT_EQ(module.getPictureInfo(picture, sizeof picture, flags, &ansi),
+              module.getPictureInfoW(picture, sizeof picture, flags, &wide));
+    EXPECT_EQ(memcmp(&ansi, &wide, sizeof ansi), 0);
   }
 }
 

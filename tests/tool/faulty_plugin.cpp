@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "plugin/plugin_api.h"
 
 #if !defined(_WIN32)
@@ -195,6 +197,58 @@ extern "C" ResultCode WINAPI GetPictureInfo(const void*, LONG_PTR, uint32_t flag
   info->width = 2;
   info->height = 2;
   info->bitDepth = 8;
+  return kResultSuccess;
+}
+
+// The size in a PNG's or a GIF's header, as a plug-in finds it that reads
+// the header without decoding; false for anything else.
+bool HeaderSize(const unsigned char* bytes, size_t count, int32_t* width, int32_t* height) {
+  auto big32 = [&](size_t at) {
+    return static_cast<int32_t>((static_cast<uint32_t>(bytes[at]) << 24) | (bytes[at + 1] << 16) |
+                                (bytes[at + 2] << 8) | bytes[at + 3]);
+  };
+  if (count >= 24 && memcmp(bytes, "\x89PNG", 4) == 0) {
+    *width = big32(16);
+    *height = big32(20);
+    return true;
+  }
+  if (count >= 10 && memcmp(bytes, "GIF8", 4) == 0) {
+    *width = bytes[6] | (bytes[7] << 8);
+    *height = bytes[8] | (bytes[9] << 8);
+    return true;
+  }
+  return false;
+}
+
+FILE* OpenWide(const WCHAR* name) {
+#if defined(_WIN32)
+  return _wfopen(reinterpret_cast<const wchar_t*>(name), L"rb");
+#else
+  std::string narrow;
+  for (; *name != 0; ++name) {
+    if (*name > 0x7F) return nullptr;
+    narrow.push_back(static_cast<char>(*name));
+  }
+  return fopen(narrow.c_str(), "rb");
+#endif
+}
+
+// With its faults the size that the file's header gives, at 24 bits: a record
+// that follows the picture but is not what GetPicture makes of it (2 x 2 at
+// 8 bits, whatever the picture).
+extern "C" ResultCode WINAPI GetPictureInfoW(const void* source, LONG_PTR, uint32_t flags, PictureInfo* info) {
+  if (!kFaults || (flags & kInputKindMask) != kInputFile) return kResultNotProvided;
+  FILE* file = OpenWide(static_cast<const WCHAR*>(source));
+  if (file == nullptr) return kResultFileReadError;
+  unsigned char start[24];
+  size_t count = fread(start, 1, sizeof start, file);
+  fclose(file);
+  int32_t width = 0, height = 0;
+  if (!HeaderSize(start, count, &width, &height)) return kResultBrokenData;
+  memset(info, 0, sizeof *info);
+  info->width = width;
+  info->height = height;
+  info->bitDepth = 24;
   return kResultSuccess;
 }
 

@@ -148,6 +148,31 @@ TEST(ToolCheck, JsonListsEveryCheckAndPasses) {
   EXPECT_GE(aboutSecondPicture, 8);
 }
 
+// velmora answers a memory image with one record for every picture: a skip
+// that says why, not a comparison with GetPicture.
+TEST(ToolCheck, SkipsARecordThatIsTheSameForEveryPicture) {
+  ToolRun run = RunTool({"check", "--json", ModulePath(), Png("basn2c08.png"), Png("basn3p04.png")});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  nlohmann::json report = Parse(run);
+  ASSERT_TRUE(report.is_object());
+  int ansi = 0, wide = 0;
+  for (const nlohmann::json& check : report["checks"]) {
+    if (check["check"] == "GetPictureInfo by file and by memory answers -1 or what GetPicture gives") {
+      ++ansi;
+      EXPECT_EQ(check["status"], "skip") << check.dump();
+      EXPECT_EQ(check["detail"],
+                "-1 (not provided) by file; by memory it answers a fixed record (100 x 100, 24 bits) for every "
+                "picture: describes no picture; a host learns the size only from GetPicture")
+          << check.dump();
+    } else if (check["check"] == "GetPictureInfoW by file answers -1 or what GetPicture gives") {
+      ++wide;
+      EXPECT_EQ(check["status"], "pass") << check.dump();
+    }
+  }
+  EXPECT_EQ(ansi, 2);
+  EXPECT_EQ(wide, 2);
+}
+
 // How the system names the faulty module's crash: a read of address 16.
 #if defined(_WIN32)
 const char* const kCrashName = "EXCEPTION_ACCESS_VIOLATION";
@@ -166,6 +191,7 @@ TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
     const char* subject;
     const char* check;
     const char* status;
+    const char* detail = "";  // a part of what the check says
   };
   const bool wideUserData = sizeof(LONG_PTR) == 8;
   const Expectation expectations[] = {
@@ -183,7 +209,13 @@ TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
       {"rgb.png", "the header block is the BITMAPINFO and its colour table or masks", "pass"},
       {"rgb.png", "biSizeImage and the pixel block agree", "fail"},
       {"rgb.png", "the progress callback gets userData back unchanged", wideUserData ? "fail" : "pass"},
-      {"rgb.png", "GetPictureInfo by file and by memory answers -1 or what GetPicture gives", "fail"},
+      {"rgb.png", "GetPictureInfo by file and by memory answers -1 or what GetPicture gives", "fail",
+       "writes past the"},
+      // A record that follows the picture, but not as GetPicture gives it.
+      {"rgb.png", "GetPictureInfoW by file answers -1 or what GetPicture gives", "fail",
+       "answers 4 x 3, 24 bits, no text where GetPicture gives 2 x 2, 8 bits"},
+      {"palette.gif", "GetPictureInfoW by file answers -1 or what GetPicture gives", "fail",
+       "answers 5 x 3, 24 bits, no text where GetPicture gives 2 x 2, 8 bits"},
       {"rgb.png", "GetPreview by file and by memory gives -1 or a DIB no larger than the picture", "pass"},
       {"rgb.png", "GetPreview: the header block is the BITMAPINFO and its colour table or masks", "fail"},
       {"rgb.png", "GetPreviewW: biSizeImage and the pixel block agree", "pass"},
@@ -199,6 +231,7 @@ TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
       ++found;
       EXPECT_EQ(check["status"], expected.status) << check.dump();
       EXPECT_FALSE(check["detail"].get<std::string>().empty());
+      EXPECT_NE(check["detail"].get<std::string>().find(expected.detail), std::string::npos) << check.dump();
     }
     EXPECT_EQ(found, 1);
   }

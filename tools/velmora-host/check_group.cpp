@@ -457,31 +457,90 @@ PictureInfoAnswer AskPictureInfo(GetPictureInfoFunction function, const void* so
   return answer;
 }
 
-// Empty when the answer agrees with the DIB that GetPicture gave; *said is
-// what it answered.
-std::string PictureInfoFault(const PictureInfoAnswer& answer, const Dib& picture, std::string* said) {
+// How a record is asked for: through which export, by file or by memory.
+struct InfoQuery {
+  GetPictureInfoFunction function;
+  bool wide;
+  bool byFile;
+};
+
+PictureInfoAnswer AskAbout(const InfoQuery& query, const std::string& path, const std::vector<unsigned char>& bytes) {
+  if (!query.byFile) {
+    return AskPictureInfo(query.function, bytes.data(), static_cast<LONG_PTR>(bytes.size()), kInputMemory);
+  }
+  if (query.wide) return AskPictureInfo(query.function, Utf16FromUtf8(path).c_str(), 0, kInputFile);
+  return AskPictureInfo(query.function, AnsiFromUtf8(path).c_str(), 0, kInputFile);
+}
+
+std::string DescribeRecord(const PictureInfo& info) {
+  return std::to_string(info.width) + " x " + std::to_string(info.height) + ", " + std::to_string(info.bitDepth) +
+         " bits";
+}
+
+// Whether the plug-in answers this record whatever the picture: asked the
+// same way about check's own pictures, each one it answers for gets the same
+// size and depth, and they are pictures of two sizes at least. Such a record
+// describes no picture, so it is not held against GetPicture.
+bool IsFixedRecord(const InfoQuery& query, const PictureInfo& record, const std::string& folder) {
+  bool answered = false, twoSizes = false;
+  int32_t width = 0, height = 0;
+  for (const TestPicture& picture : TestPictures()) {
+    std::string path = folder + "/record-" + picture.name;
+    std::string error;
+    if (query.byFile && !WriteWholeFile(path, picture.bytes, &error)) return false;
+    PictureInfoAnswer answer = AskAbout(query, path, picture.bytes);
+    if (answer.result != kResultSuccess) continue;
+    const PictureInfo& info = answer.info;
+    if (info.width != record.width || info.height != record.height || info.bitDepth != record.bitDepth) return false;
+    if (answered && (picture.width != width || picture.height != height)) twoSizes = true;
+    answered = true;
+    width = picture.width;
+    height = picture.height;
+  }
+  return twoSizes;
+}
+
+// What one answer means. A fault fails the check; a fixed record, which
+// describes no picture, makes it a skip.
+struct InfoVerdict {
+  std::string said;
+  std::string record;  // its size and depth, when it answered one
+  std::string fault;
+  bool fixed = false;
+};
+
+InfoVerdict JudgePictureInfo(const InfoQuery& query, const PictureInfoAnswer& answer, const Dib& picture,
+                             const std::string& folder) {
   const PictureInfo& info = answer.info;
+  InfoVerdict verdict;
   if (answer.result == kResultSuccess) {
-    *said = std::to_string(info.width) + " x " + std::to_string(info.height) + ", " + std::to_string(info.bitDepth) +
-            " bits, " + (info.textInfo == nullptr ? "no text" : "a text block of " + std::to_string(answer.textBytes) +
-                                                                     " bytes");
+    verdict.record = DescribeRecord(info);
+    verdict.said = verdict.record + ", " +
+                   (info.textInfo == nullptr ? "no text" : "a text block of " + std::to_string(answer.textBytes) +
+                                                               " bytes");
   } else {
-    *said = DescribeResult(answer.result);
+    verdict.said = DescribeResult(answer.result);
   }
-  if (!answer.guardsIntact) return "it writes past the " + std::to_string(sizeof(PictureInfo)) + "-byte record";
-  if (answer.result == kResultNotProvided) return "";
-  if (answer.result != kResultSuccess) return "it answers " + *said + " for a picture that GetPicture decodes";
-  if (info.textInfo != nullptr && !answer.textFreed) return "textInfo is no block that the host can free";
-  if (info.width != picture.layout.width || static_cast<uint32_t>(info.height) != picture.layout.rows) {
-    return "it answers " + *said + " where GetPicture gives " + DescribeDib(picture);
+  std::string pictureBits = std::to_string(picture.layout.bitCount);
+  if (!answer.guardsIntact) {
+    verdict.fault = "it writes past the " + std::to_string(sizeof(PictureInfo)) + "-byte record";
+  } else if (answer.result == kResultNotProvided) {
+  } else if (answer.result != kResultSuccess) {
+    verdict.fault = "it answers " + verdict.said + " for a picture that GetPicture decodes";
+  } else if (info.textInfo != nullptr && !answer.textFreed) {
+    verdict.fault = "textInfo is no block that the host can free";
+  } else if (IsFixedRecord(query, info, folder)) {
+    verdict.fixed = true;
+  } else if (info.width != picture.layout.width || static_cast<uint32_t>(info.height) != picture.layout.rows ||
+             info.bitDepth != picture.layout.bitCount) {
+    verdict.fault = "it answers " + verdict.said + " where GetPicture gives " + DescribeDib(picture);
   }
-  return "";
+  return verdict;
 }
 
 void CheckPictureInfo(Battery* battery, const PluginModule& module, const std::string& subject,
-                      const std::string& path, const std::vector<unsigned char>& bytes, const Dib& picture) {
-  std::string ansiName = AnsiFromUtf8(path);
-  std::basic_string<WCHAR> wideName = Utf16FromUtf8(path);
+                      const std::string& path, const std::vector<unsigned char>& bytes, const Dib& picture,
+                      const std::string& folder) {
   for (bool wide : {false, true}) {
     GetPictureInfoFunction function = wide ? module.getPictureInfoW : module.getPictureInfo;
     std::string name = wide ? "GetPictureInfoW" : "GetPictureInfo";
@@ -492,21 +551,22 @@ void CheckPictureInfo(Battery* battery, const PluginModule& module, const std::s
       continue;
     }
     Begin(battery, subject, check);
-    std::vector<std::pair<std::string, PictureInfoAnswer>> answers;
-    answers.push_back({"file", wide ? AskPictureInfo(function, wideName.c_str(), 0, kInputFile)
-                                    : AskPictureInfo(function, ansiName.c_str(), 0, kInputFile)});
-    if (!wide) {
-      answers.push_back({"memory", AskPictureInfo(function, bytes.data(), static_cast<LONG_PTR>(bytes.size()),
-                                                  kInputMemory)});
-    }
     std::string fault, detail;
-    for (const auto& [input, answer] : answers) {
-      std::string said;
-      std::string wrong = PictureInfoFault(answer, picture, &said);
-      if (fault.empty() && !wrong.empty()) fault = "by " + input + " " + wrong;
-      detail += (detail.empty() ? "" : "; ") + said + " by " + input;
+    bool fixed = false;
+    for (bool byFile : {true, false}) {
+      if (wide && !byFile) continue;
+      std::string input = byFile ? "file" : "memory";
+      InfoQuery query = {function, wide, byFile};
+      InfoVerdict verdict = JudgePictureInfo(query, AskAbout(query, path, bytes), picture, folder);
+      if (fault.empty() && !verdict.fault.empty()) fault = "by " + input + " " + verdict.fault;
+      fixed = fixed || verdict.fixed;
+      detail += detail.empty() ? "" : "; ";
+      detail += verdict.fixed ? "by " + input + " it answers a fixed record (" + verdict.record +
+                                    ") for every picture: describes no picture; a host learns the size only from "
+                                    "GetPicture"
+                              : verdict.said + " by " + input;
     }
-    Expect(battery, subject, check, fault.empty(), fault.empty() ? detail : fault);
+    Record(battery, subject, check, !fault.empty() ? kFail : fixed ? kSkip : kPass, fault.empty() ? detail : fault);
   }
 }
 
@@ -596,7 +656,7 @@ void CheckDecode(Battery* battery, const PluginModule& module, const std::string
   }
   CheckProgress(battery, subject, progressCalls);
   if (decoded) {
-    CheckPictureInfo(battery, module, subject, path, bytes, byFile);
+    CheckPictureInfo(battery, module, subject, path, bytes, byFile, folder);
     CheckPreview(battery, module, subject, path, bytes, byFile);
   }
 

@@ -162,9 +162,9 @@ std::vector<unsigned char> RgbPpm() {
 }  // namespace
 
 std::vector<TestPicture> TestPictures() {
-  return {{"rgb24.bmp", Rgb24()},
-          {"palette8.bmp", Palette8()},
-          {"rgb.png", RgbPng()},
-          {"palette.gif", PaletteGif()},
-          {"rgb.ppm", RgbPpm()}};
+  return {{"rgb24.bmp", Rgb24(), 3, 2},
+          {"palette8.bmp", Palette8(), 5, 3},
+          {"rgb.png", RgbPng(), 4, 3},
+          {"palette.gif", PaletteGif(), 5, 3},
+          {"rgb.ppm", RgbPpm(), 3, 2}};
 }

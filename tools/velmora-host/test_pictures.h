@@ -3,12 +3,16 @@
 // a dump.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
 struct TestPicture {
   std::string name;
   std::vector<unsigned char> bytes;
+  int32_t width;
+  int32_t height;
 };
 
 // BMP: 3 x 2 at 24 bits (rows padded from 9 to 12 bytes), and 5 x 3 at 8
