@@ -19,8 +19,8 @@ enum WholeFileOutcome {
   kWholeFileNoMemory,    // no block
 };
 
-// Opens fileName for reading with the caller's sharing and flags, takes the
-// low 32 bits of its size, reads it with one read and closes it. Where there
+// Opens fileName for reading with the caller's sharing and flags, takes its
+// size (4 GiB or more is too large), reads it with one read and closes it. Where there
 // is a block, the caller frees it with HeapFree, and *bytesRead counts the
 // bytes before the tail.
 WholeFileOutcome ReadWholeFile(const WCHAR* fileName, DWORD shareMode, DWORD flagsAndAttributes,

@@ -10,8 +10,6 @@
 
 namespace {
 
-HLOCAL HostValue() { return reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5A5A5A50)); }
-
 class MissingLibraryTest : public ModuleTest {
  protected:
   void TearDown() override {
@@ -36,17 +34,19 @@ class MissingLibraryTest : public ModuleTest {
   HLOCAL bits = nullptr;
 };
 
+// By full path beside the plug-in, then by the standard search.
+const int kLoadsTried = 2;
+
 struct MissingRow {
   const char* what;
   void (*arm)();
-  int loadsTried;  // by full path beside the plug-in, then by the standard search
 };
 
 TEST_F(MissingLibraryTest, PluginLoadsRefusesEveryFileAndTriesNoFurtherLoad) {
   const MissingRow rows[] = {
-      {"no library anywhere", [] { FailEveryCall(kLoadLibrary); }, 2},
-      {"the library lacks a wand function", [] { HideFunction("MagickGetImageBlob"); }, 2},
-      {"the library lacks its start", [] { HideFunction("MagickWandGenesis"); }, 2},
+      {"no library anywhere", [] { FailEveryCall(kLoadLibrary); }},
+      {"the library lacks a wand function", [] { HideFunction("MagickGetImageBlob"); }},
+      {"the library lacks its start", [] { HideFunction("MagickWandGenesis"); }},
   };
   std::string picture = CorpusPath("pngsuite/png/basn2c08.png");
   std::vector<unsigned char> bytes = ReadBytes(picture);
@@ -67,7 +67,7 @@ TEST_F(MissingLibraryTest, PluginLoadsRefusesEveryFileAndTriesNoFurtherLoad) {
     EXPECT_EQ(Calls(kLoadLibrary), 0) << "the information query loads no library";
 
     EXPECT_EQ(module.isSupported(nullptr, headerAddress), 0);
-    EXPECT_EQ(Calls(kLoadLibrary), row.loadsTried);
+    EXPECT_EQ(Calls(kLoadLibrary), kLoadsTried);
     EXPECT_EQ(module.isSupportedW(nullptr, headerAddress), 0);
     UINT_PTR handle = OpenHandle(picture);
     EXPECT_EQ(module.isSupported("picture.png", handle), 0);
@@ -83,7 +83,7 @@ TEST_F(MissingLibraryTest, PluginLoadsRefusesEveryFileAndTriesNoFurtherLoad) {
     EXPECT_EQ(header, HostValue());
     EXPECT_EQ(bits, HostValue());
 
-    EXPECT_EQ(Calls(kLoadLibrary), row.loadsTried) << "a failed load is not tried again";
+    EXPECT_EQ(Calls(kLoadLibrary), kLoadsTried) << "a failed load is not tried again";
     EXPECT_EQ(Calls(kWandGenesis), 0);
     EXPECT_EQ(Calls(kNewWand), 0);
     UnloadPluginModule(&module);

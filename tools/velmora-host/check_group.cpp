@@ -266,18 +266,6 @@ void CheckProbe(Battery* battery, const PluginModule& module, const std::string&
 
 const char* const kSamePicture = "the same size, depth, colours and pixel bits (row padding not compared)";
 
-struct ProgressCall {
-  int32_t done;
-  int32_t total;
-  LONG_PTR userData;
-};
-std::vector<ProgressCall> progressCalls;
-
-int32_t WINAPI RecordProgress(int32_t done, int32_t total, LONG_PTR userData) {
-  progressCalls.push_back({done, total, userData});
-  return 0;  // go on
-}
-
 // High bits set over the full width, so that a plug-in that keeps it in
 // fewer bits or sign-extends half of it shows.
 const LONG_PTR kUserData = static_cast<LONG_PTR>(sizeof(LONG_PTR) == 8 ? UINT64_C(0xF0E1D2C3B4A59687)
@@ -400,14 +388,14 @@ void CheckDib(Battery* battery, const std::string& subject, const Dib& decoded, 
          fault.empty() ? detail : fault);
 }
 
-void CheckProgress(Battery* battery, const std::string& subject, const std::vector<ProgressCall>& calls) {
+void CheckProgress(Battery* battery, const std::string& subject, const std::vector<ProgressReport>& calls) {
   const std::string name = "the progress callback gets userData back unchanged";
   if (calls.empty()) {
     Record(battery, subject, name, kSkip, "the plug-in never called it");
     return;
   }
   std::string fault;
-  for (const ProgressCall& call : calls) {
+  for (const ProgressReport& call : calls) {
     if (call.userData != kUserData) {
       fault = "passed " + Hex(static_cast<UINT_PTR>(kUserData)) + ", got " + Hex(static_cast<UINT_PTR>(call.userData));
     }
@@ -623,7 +611,7 @@ void CheckDecode(Battery* battery, const PluginModule& module, const std::string
     Record(battery, subject, "GetPicture", kSkip, "the module has no GetPicture");
     return;
   }
-  progressCalls.clear();
+  progressReports.clear();
   const char* fileExport = Utf8FromAnsi(AnsiFromUtf8(path)) != path && module.getPictureW != nullptr
                                ? "GetPictureW"
                                : "GetPicture";
@@ -654,7 +642,7 @@ void CheckDecode(Battery* battery, const PluginModule& module, const std::string
     }
     CheckDib(battery, subject, byFile);
   }
-  CheckProgress(battery, subject, progressCalls);
+  CheckProgress(battery, subject, progressReports);
   if (decoded) {
     CheckPictureInfo(battery, module, subject, path, bytes, byFile, folder);
     CheckPreview(battery, module, subject, path, bytes, byFile);
