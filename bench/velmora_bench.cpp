@@ -12,7 +12,11 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#if __has_include(<MagickWand/MagickWand.h>)
+#include <MagickWand/MagickWand.h> /* ImageMagick 7 */
+#else
 #include <wand/MagickWand.h>
+#endif
 
 #include "host/plugin_module.h"
 #include "plugin/plugin_api.h"

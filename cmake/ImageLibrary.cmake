@@ -56,8 +56,8 @@ if(WIN32)
     set(VELMORA_ARCH x86_64)
     set(VELMORA_BITS 64)
   endif()
-  # A Windows ImageMagick with include/ImageMagick-6 and bin/<wand DLL>: by
-  # default the one scripts/windows-imagemagick/build.sh makes.
+  # A Windows ImageMagick with include/ImageMagick-7 (or -6) and bin/<wand
+  # DLL>: by default the one scripts/windows-imagemagick/build.sh makes.
   # The default follows the scripts, whose folder changes with every edit or
   # newer revision; a folder given by hand stays.
   if(NOT VELMORA_IMAGEMAGICK_DIR OR VELMORA_IMAGEMAGICK_DIR STREQUAL VELMORA_DEFAULT_IMAGEMAGICK_DIR)
@@ -67,17 +67,26 @@ if(WIN32)
     set(VELMORA_IMAGEMAGICK_DIR "${default_dir}" CACHE PATH "The Windows ImageMagick to build against" FORCE)
     set(VELMORA_DEFAULT_IMAGEMAGICK_DIR "${default_dir}" CACHE INTERNAL "")
   endif()
-  if(NOT EXISTS "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6/wand/MagickWand.h")
+  # Either major version: the wand interface that the plug-in calls is the
+  # same in both, only the headers' folders differ.
+  if(EXISTS "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-7/MagickWand/MagickWand.h")
+    set(VELMORA_IMAGEMAGICK_MAJOR 7)
+    set(core_folder MagickCore)
+  elseif(EXISTS "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6/wand/MagickWand.h")
+    set(VELMORA_IMAGEMAGICK_MAJOR 6)
+    set(core_folder magick)
+  else()
     message(FATAL_ERROR "No Windows ImageMagick in ${VELMORA_IMAGEMAGICK_DIR}: run scripts/windows-imagemagick/build.sh ${VELMORA_ARCH}")
   endif()
+  set(VELMORA_IMAGEMAGICK_INCLUDE "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-${VELMORA_IMAGEMAGICK_MAJOR}")
   set(VELMORA_WAND_DLL_PATH "${VELMORA_IMAGEMAGICK_DIR}/bin/${VELMORA_WAND_LIBRARY}")
   # The bits per channel of the library's pixels, as its own headers record it.
-  file(STRINGS "${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6/magick/magick-baseconfig.h" depth_line
+  file(STRINGS "${VELMORA_IMAGEMAGICK_INCLUDE}/${core_folder}/magick-baseconfig.h" depth_line
        REGEX "^#define MAGICKCORE_QUANTUM_DEPTH_OBSOLETE_IN_H [0-9]+$")
   string(REGEX MATCH "[0-9]+$" VELMORA_QUANTUM_DEPTH "${depth_line}")
 
   add_library(velmora_wand_headers INTERFACE)
-  target_include_directories(velmora_wand_headers SYSTEM INTERFACE ${VELMORA_IMAGEMAGICK_DIR}/include/ImageMagick-6)
+  target_include_directories(velmora_wand_headers SYSTEM INTERFACE ${VELMORA_IMAGEMAGICK_INCLUDE})
   # The headers' types as the DLL was built; the module calls nothing that
   # they declare, so it imports nothing from the DLL.
   target_compile_definitions(velmora_wand_headers INTERFACE

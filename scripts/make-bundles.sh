@@ -31,8 +31,9 @@ for bits in 32 64; do
 $wand holds libheif and libde265 (LGPL-3.0) and LibRaw (LGPL-2.1 or
 CDDL-1.0) among its parts. COMPONENTS.txt names the Debian source package
 and revision of each part, with its licence and the security fixes that
-revision lacks. The complete sources are Debian 12's source packages of
-those revisions (apt-get source PACKAGE=REVISION); the scripts that build
+revision lacks. The complete sources are Debian's source packages of
+those revisions, of Debian 13 or 12 as COMPONENTS.txt names them (apt-get
+source PACKAGE=REVISION); the scripts that build
 this DLL from them are in velmora's sources, scripts/windows-imagemagick/
 (build.sh, with its README). To use a changed library, build the DLL with
 them and put it in place of this one."

@@ -86,4 +86,24 @@ PYTHON
   done
   echo "$arch: corpus, $(ls "$T/$arch-16/corpus" | wc -l) pictures: largest Q8-Q16 difference $largest ${worst:+($worst)}"
 done
+
+# The Windows tests' pictures of the library's other formats (palettes of
+# thousands of colours among them): each must decode at 8 bits wherever it
+# decodes at 16.
+formats=$ROOT/build/win64/tests/fixtures/formats
+if [ -d "$formats" ]; then
+  for arch in i686 x86_64; do
+    for depth in 16 8; do
+      (cd "$T/$arch-$depth" && wine velmora-host.exe decode "$(ls velmora.sp?)" \
+        $(ls "$formats"/* | grep -v '\.rgba$\|\.size$\|\.stamp$\|\.cache$') -o "$T/$arch-$depth/formats" >/dev/null || true)
+    done
+    only16=()
+    for bmp in "$T/$arch-16/formats"/*.bmp; do
+      [ -f "$T/$arch-8/formats/$(basename "$bmp")" ] || only16+=("$(basename "$bmp" .bmp)")
+    done
+    echo "$arch: formats, $(ls "$T/$arch-16/formats" | wc -l) pictures decode at 16 bits; at 16 only: ${only16[*]:-none}"
+  done
+else
+  echo "no $formats: run the win64 tests first to have the formats checked"
+fi
 wineserver -w

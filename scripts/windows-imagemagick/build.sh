@@ -1,5 +1,5 @@
 #!/bin/bash
-# Builds a self-contained Windows ImageMagick (CORE_RL_wand_.dll) for one
+# Builds a self-contained Windows ImageMagick 7 (CORE_RL_wand_.dll) for one
 # architecture from Debian's source packages, at the revisions that
 # select-revisions.sh took. Usage: build.sh i686|x86_64
 set -euo pipefail
@@ -58,7 +58,7 @@ CFLAGS="-O2 $ARCH_CFLAGS -ffile-prefix-map=$WORK=."
 # declare the functions as DLL imports. (ImageMagick's Windows header asks
 # bzlib.h for pointers to a bzip2 DLL's functions; BZ_EXPORT keeps them
 # functions.)
-STATIC_DEFINES="-DOPJ_STATIC -DLZMA_API_STATIC -DLIBRAW_NODLL -DBZ_EXPORT"
+STATIC_DEFINES="-DOPJ_STATIC -DLZMA_API_STATIC -DLIBRAW_NODLL -DBZ_EXPORT -DLIBHEIF_STATIC_BUILD"
 export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH=
 unset PKG_CONFIG_SYSROOT_DIR
 
@@ -162,6 +162,8 @@ unpack libdeflate
 cd "$S"
 compile_archive libdeflate.a "$CC" "$CFLAGS -I." lib/*.c lib/x86/*.c
 cp "$S/libdeflate.h" "$PREFIX/include/"
+# libtiff's pkg-config file requires it, and ImageMagick's configure asks that.
+pkg_config_file libdeflate "$(sed -n 's/^#define LIBDEFLATE_VERSION_STRING[[:space:]]*"\(.*\)"/\1/p' "$S/libdeflate.h")" -ldeflate ""
 
 log libwebp
 unpack libwebp
@@ -170,13 +172,11 @@ cmake_build "$S" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
   -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF \
   -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
 
-# Without PixarLog: its decoder has a heap overflow that this revision does
-# not fix, and no camera or scanner writes it.
 log libtiff
 unpack tiff
 cmake_build "$S" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
   -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON -Djpeg12=OFF \
-  -Dlibdeflate=ON -Dlzma=ON -Dzstd=ON -Dwebp=ON -Dpixarlog=OFF \
+  -Dlibdeflate=ON -Dlzma=ON -Dzstd=ON -Dwebp=ON -Dpixarlog=ON \
   -Djbig=OFF -Dlerc=OFF -Dtiff-opengl=OFF -Dsphinx=OFF \
   -DCMAKE_C_FLAGS="$CFLAGS -DLZMA_API_STATIC" \
   -DJPEG_LIBRARY="$PREFIX/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$PREFIX/include" \
@@ -229,6 +229,7 @@ cmake_build "$S" -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF \
   -DWITH_DAV1D=ON -DWITH_DAV1D_PLUGIN=OFF -DWITH_X265=OFF \
   -DWITH_AOM_ENCODER=OFF -DWITH_AOM_DECODER=OFF -DWITH_SvtEnc=OFF \
   -DWITH_RAV1E=OFF -DWITH_FUZZERS=OFF \
+  -DCMAKE_C_FLAGS="$CFLAGS -DLIBDE265_STATIC_BUILD" -DCMAKE_CXX_FLAGS="$CFLAGS -DLIBDE265_STATIC_BUILD" \
   -DLIBDE265_INCLUDE_DIR="$PREFIX/include" -DLIBDE265_LIBRARY="$PREFIX/lib/libde265.a" \
   -DDAV1D_INCLUDE_DIR="$PREFIX/include" -DDAV1D_LIBRARY="$PREFIX/lib/libdav1d.a"
 
@@ -273,7 +274,8 @@ autoreconf -fi >&2
   --without-jbig --without-jxl --without-lqr --without-openexr \
   --without-pango --without-rsvg --without-wmf --without-dps \
   --without-autotrace --without-gdi32 --without-dmalloc --without-jemalloc \
-  --without-tcmalloc --without-umem \
+  --without-tcmalloc --without-umem --without-mtmalloc \
+  --without-utilities --disable-dpc --without-zip --without-uhdr --without-dmr \
   ac_cv_lib_bz2_BZ2_bzDecompress=yes \
   CC="$CC" CFLAGS="$CFLAGS" \
   CPPFLAGS="-I$PREFIX/include -I$PREFIX/include/libheif $STATIC_DEFINES" \
@@ -287,20 +289,20 @@ for delegate in BZLIB HEIC JPEG LCMS LIBOPENJP2 LZMA PNG RAW_R TIFF WEBP ZLIB ZS
     exit 1
   }
 done
-make -j"$JOBS" "magick/libMagickCore-6.Q$QUANTUM.la" "wand/libMagickWand-6.Q$QUANTUM.la" >&2
+make -j"$JOBS" "MagickCore/libMagickCore-7.Q$QUANTUM.la" "MagickWand/libMagickWand-7.Q$QUANTUM.la" >&2
 make install-data-am DESTDIR="$WORK/stage" >&2
 
 log linking CORE_RL_wand_.dll
 # Order matters for static linking: users before what they use.
 DELEGATES=(libraw_r.a libheif.a libde265.a libdav1d.a libtiff.a libwebpmux.a
-  libwebpdemux.a libwebp.a libjpeg.a libopenjp2.a libpng16.a liblcms2.a
+  libwebpdemux.a libwebp.a libsharpyuv.a libjpeg.a libopenjp2.a libpng16.a liblcms2.a
   libzstd.a liblzma.a libdeflate.a libbz2.a libz.a)
 mkdir -p "$WORK/dll"
 cd "$WORK/dll"
 # -static: the C++ runtime and winpthread go inside, not beside, the DLL.
 $CXX -shared -o CORE_RL_wand_.dll \
-  -Wl,--whole-archive "$IMSRC/wand/.libs/libMagickWand-6.Q$QUANTUM.a" \
-  "$IMSRC/magick/.libs/libMagickCore-6.Q$QUANTUM.a" -Wl,--no-whole-archive \
+  -Wl,--whole-archive "$IMSRC/MagickWand/.libs/libMagickWand-7.Q$QUANTUM.a" \
+  "$IMSRC/MagickCore/.libs/libMagickCore-7.Q$QUANTUM.a" -Wl,--no-whole-archive \
   "${DELEGATES[@]/#/$PREFIX/lib/}" \
   -static -static-libgcc -static-libstdc++ -lws2_32 -luser32 -ladvapi32 \
   -Wl,--export-all-symbols \

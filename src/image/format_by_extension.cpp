@@ -7,16 +7,20 @@ struct ExtensionFormat {
   const char* name;  // the library's format name, which is also the extension
   // The library's reader tells a picture from the header alone. The icon
   // reader wants the bytes of every image in the file before it reads any,
-  // and the others read all their pixels even when only pinged, so no
-  // header of a real file of theirs pings: for them the name decides.
+  // the PICT reader fails on a file's first 2048 bytes, and the others read
+  // all their pixels even when only pinged, so no header of a real file of
+  // theirs pings: for them the name decides.
   bool pingsFromHeader;
 };
 
 namespace {
 
-// The library's raster formats that its signature table knows nothing of,
-// each of which the library writes and reads back in every build. VIPS is
-// one too, but its reader writes through a null pointer on a broken header.
+// The library's raster formats that its signature table knows nothing of
+// (or, as Photo CD, nothing in the bytes a host hands to IsSupported), each
+// of which the library writes and reads back in every build (PICT is
+// known by its signature to ImageMagick 6, not to 7). VIPS is one of them
+// in 6, but its reader there writes through a null pointer on a broken
+// header; 7 knows VIPS by its signature.
 constexpr ExtensionFormat kFormats[] = {
     {"TGA", true},  {"ICB", true},   {"VDA", true},  {"VST", true},   // Truevision Targa
     {"ICO", false}, {"CUR", false},                                    // Windows icons, cursors
@@ -28,6 +32,8 @@ constexpr ExtensionFormat kFormats[] = {
     {"AAI", false}, {"AVS", false},  {"MTV", false},                   // a size, then pixels
     {"HRZ", false},                                                    // slow-scan TV, no header
     {"IPL", false},                                                    // IPL image sequence
+    {"PICT", false}, {"PCT", false},                                   // Apple QuickDraw
+    {"PCD", false},  // Photo CD: its signature lies past the first 2048 bytes
 };
 
 // ASCII letters only: no other character ever matches a format's name.

@@ -7,83 +7,56 @@ namespace {
 // Coders that read or write other files, run scripts, fetch URLs, show
 // windows or start programs, and the Ghostscript formats, which the library
 // hands to an external program (EPT too, PostScript with a TIFF preview,
-// whose reader also leaks on a truncated header). "@" paths read a list of file names from a
-// file. No delegate program may be started at all. The library draws SVG
-// through MVG, so SVG cannot decode under this policy: it is refused at once,
-// which also keeps the library from leaving its temporary copies behind.
-// Then the readers with known memory faults (or, for MPC and MAT, ways past
-// the policy) that the library we are built with does not fix, and that no
-// viewer's user needs: Photo CD, PICT, Palm PDB, CALS, MATLAB, JNX, RLA, the
-// pixel cache, MNG and JNG, GIMP's XCF, BigTIFF, the bare profile
-// formats of the META reader, and headerless raw pixels.
-#define VELMORA_DENIED_CODERS                                          \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MVG\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SVG\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SVGZ\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MSVG\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MSL\"/>\n"      \
+// whose reader also leaks on a truncated header). "@" paths read a list of
+// file names from a file, and the pixel cache (MPC, CACHE) reads the file
+// beside it. The video formats go to ffmpeg. No delegate program may be
+// started at all. The library draws SVG through MVG, so SVG cannot decode
+// under this policy: it is refused at once, which also keeps the library
+// from leaving its temporary copies behind.
+#define VELMORA_DENIED_CODERS                                            \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MVG\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SVG\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SVGZ\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MSVG\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MSL\"/>\n"       \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPHEMERAL\"/>\n" \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"TEXT\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"URL\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"HTTP\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"HTTPS\"/>\n"    \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"FTP\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SHOW\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"WIN\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PLT\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS\"/>\n"       \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS2\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS3\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPS\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPI\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSF\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSI\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT2\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT3\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PDF\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"XPS\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PCD\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PCDS\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PICT\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PCT\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PDB\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"CALS\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"CAL\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MAT\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"JNX\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"RLA\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MPC\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"CACHE\"/>\n"    \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MNG\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"JNG\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"XCF\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"TIFF64\"/>\n"   \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"8BIM\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"8BIMTEXT\"/>\n" \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"8BIMWTEXT\"/>\n" \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"APP1\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"APP1JPEG\"/>\n" \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EXIF\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"XMP\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"ICC\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"ICM\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"IPTC\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"IPTCTEXT\"/>\n" \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"IPTCWTEXT\"/>\n" \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"RGB\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"RGBA\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"RGBO\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"BGR\"/>\n"      \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"BGRA\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"BGRO\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"CMYK\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"CMYKA\"/>\n"    \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"GRAY\"/>\n"     \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"GRAYA\"/>\n"    \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"YCbCr\"/>\n"    \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"YCbCrA\"/>\n"   \
-  "  <policy domain=\"coder\" rights=\"none\" pattern=\"YUV\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"TEXT\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"URL\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"HTTP\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"HTTPS\"/>\n"     \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"FTP\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"SHOW\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"WIN\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PLT\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS\"/>\n"        \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS2\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PS3\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPS\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPI\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSF\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPSI\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT2\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT3\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PDF\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"XPS\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MPC\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"CACHE\"/>\n"     \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"VIDEO\"/>\n"     \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"3GP\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"3G2\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"APNG\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"AVI\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"FLV\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MKV\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MOV\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MPEG\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MPG\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"MP4\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"M2V\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"M4V\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"WEBM\"/>\n"      \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"WMV\"/>\n"       \
   "  <policy domain=\"path\" rights=\"none\" pattern=\"@*\"/>\n"         \
   "  <policy domain=\"delegate\" rights=\"none\" pattern=\"*\"/>\n"
 

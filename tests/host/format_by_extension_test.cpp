@@ -152,16 +152,21 @@ TEST_F(FormatByExtensionTest, BytesThatNameAFormatAreReadAsThatFormatUnderAnyNam
 }
 
 TEST_F(FormatByExtensionTest, NoNamePicksVips) {
-  // A broken VIPS header on which the library's reader writes through a null
-  // pointer: the name must not take the bytes there.
+  // A broken VIPS header, on which ImageMagick 6's reader writes through a
+  // null pointer: the name adds nothing. 6 knows no VIPS signature and
+  // refuses the bytes; 7 knows one and reads them as under any name.
   const unsigned char kBroken[] = {0x08, 0xf2, 0xa6, 0xb6, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0,
                                    0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0x16, 0, 0, 0x2d, 0xff};
   std::vector<unsigned char> bytes(kBroken, kBroken + sizeof kBroken);
-  std::string path = Copy(bytes, "broken.vips");
-  EXPECT_EQ(ByBuffer("broken.vips", bytes), 0);
-  EXPECT_EQ(ByHandle("broken.vips", path), 0);
-  EXPECT_EQ(DecodeFile(module, path).result, kResultFileReadError);
-  EXPECT_EQ(DecodeFileW(module, Wide(path)).result, kResultFileReadError);
+  std::string named = Copy(bytes, "broken.vips");
+  std::string unnamed = Copy(bytes, "broken");
+  EXPECT_EQ(ByBuffer("broken.vips", bytes), ByBuffer("broken", bytes));
+  EXPECT_EQ(ByHandle("broken.vips", named), ByHandle("broken", unnamed));
+  Dib byName = DecodeFile(module, named);
+  Dib byBytes = DecodeFile(module, unnamed);
+  EXPECT_EQ(byName.result, byBytes.result);
+  EXPECT_EQ(byName.pixels, byBytes.pixels);
+  EXPECT_EQ(DecodeFileW(module, Wide(named)).result, byBytes.result);
 }
 
 TEST_F(FormatByExtensionTest, ConfiguredFilterDecidesFirst) {

@@ -214,18 +214,16 @@ std::vector<unsigned char> BilevelPng(uint32_t width, uint32_t height) {
   return PngFile(width, height, 1, 0, rows);
 }
 
-// The limits leave a 64-bit host pictures of 16384 x 16384; a 32-bit host,
-// with its 2 GiB of address space, refuses them with a result code.
+// The limits leave a 64-bit host pictures of 16384 x 16384. ImageMagick 7
+// takes the area limit as the point past which the pixel cache goes to
+// disk, not as a limit: a 32-bit host, with its 2 GiB of address space,
+// decodes a bilevel picture of that size too, its pixels cached on disk.
 TEST_F(WindowsModuleTest, LargestPictureOfTheBuild) {
   std::vector<unsigned char> png = BilevelPng(16384, 16384);
   Dib dib = DecodeMemory(module, png);
-  if (sizeof(void*) == 8) {
-    ASSERT_EQ(dib.result, kResultSuccess);
-    EXPECT_EQ(dib.layout.width, 16384);
-    EXPECT_EQ(abs(dib.layout.height), 16384);
-  } else {
-    EXPECT_NE(dib.result, kResultSuccess);
-  }
+  ASSERT_EQ(dib.result, kResultSuccess);
+  EXPECT_EQ(dib.layout.width, 16384);
+  EXPECT_EQ(abs(dib.layout.height), 16384);
 }
 
 LONG WINAPI HostCrashHandler(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }

@@ -3,7 +3,11 @@
    byte. Usage: check IN OUT [IN OUT]...  (one process: Wine starts slowly) */
 #include <stdio.h>
 #include <stdlib.h>
+#if __has_include(<MagickWand/MagickWand.h>)
+#include <MagickWand/MagickWand.h> /* ImageMagick 7 */
+#else
 #include <wand/MagickWand.h>
+#endif
 
 static unsigned char *read_file(const char *path, size_t *size)
 {

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Decodes a set of pictures to BMP with the Windows DLL under Wine and with
-# Debian's native MagickWand, and compares the bytes. Usage: check.sh ARCH
+# Debian's native MagickWand, and compares the bytes, allowing only the
+# differences that ImageMagick 7 makes against 6. Usage: check.sh ARCH
 # The DLL is the one built for ARCH (build.sh), or the one in the folder
 # VELMORA_IMAGEMAGICK_DIR names. The test command runs it for both builds.
 set -euo pipefail
@@ -17,8 +18,10 @@ if [ ! -f "$IM/stamp" ]; then
   echo "no Windows ImageMagick in $IM: run scripts/build-windows-library.sh" >&2
   exit 1
 fi
+# The headers of ImageMagick 7 (or of a 6 given by hand).
+INCLUDE=$(echo "$IM"/include/ImageMagick-[67])
 DEPTH=$(sed -n 's/^#define MAGICKCORE_QUANTUM_DEPTH_OBSOLETE_IN_H \([0-9]*\)$/\1/p' \
-  "$IM/include/ImageMagick-6/magick/magick-baseconfig.h")
+  "$INCLUDE"/*/magick-baseconfig.h)
 T=$(mktemp -d "/tmp/velmora-check-$ARCH.XXXXXX")
 trap 'rm -rf "$T"' EXIT
 cd "$T"
@@ -28,9 +31,9 @@ mkdir in native win
 DEFS=(-DMAGICKCORE_QUANTUM_DEPTH="$DEPTH" -DMAGICKCORE_HDRI_ENABLE=0)
 # shellcheck disable=SC2046
 cc -O2 -o check-native "$HERE/check.c" $(pkg-config --cflags --libs MagickWand)
-"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" \
+"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$INCLUDE" \
   -o check.exe "$HERE/check.c" "$IM/lib/libCORE_RL_wand_.dll.a"
-"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$IM/include/ImageMagick-6" \
+"$ARCH-w64-mingw32-gcc" -O2 "${DEFS[@]}" -I"$INCLUDE" \
   -o policy-path.exe "$HERE/policy-path.c" "$IM/lib/libCORE_RL_wand_.dll.a"
 cp "$IM/bin/CORE_RL_wand_.dll" .
 
@@ -95,26 +98,28 @@ wine ./policy-path.exe in/gradient.png || policy=failed
 # The prefix may only go once its wineserver has saved and quit.
 wineserver -w
 
-same=0 differ=() failed_both=0 failed_one=()
+# Both sides decode the same pictures; the BMP files are the same but for
+# the differences that ImageMagick 7 is known to make (compare_bmp.py lists
+# them and names the pictures that show each).
+both=() failed_both=0 failed_one=()
 for n in "${names[@]}"; do
   a=native/$n.bmp b=win/$n.bmp
   if [ ! -f "$a" ] && [ ! -f "$b" ]; then
     failed_both=$((failed_both + 1))
   elif [ ! -f "$a" ] || [ ! -f "$b" ]; then
     failed_one+=("$n")
-  elif cmp -s "$a" "$b"; then
-    same=$((same + 1))
   else
-    differ+=("$n")
+    both+=("$n.bmp")
   fi
 done
-echo "$ARCH: ${#names[@]} pictures: $same identical, $failed_both rejected by both"
+echo "$ARCH: ${#names[@]} pictures: $failed_both rejected by both"
+compared=ok
+python3 "$HERE/compare_bmp.py" native win "${both[@]}" | sed "s/^/$ARCH: /" || compared=failed
 echo "$ARCH: path policy on the resolved path: $policy"
-[ ${#differ[@]} -eq 0 ] || echo "$ARCH: bytes differ: ${differ[*]}"
 [ ${#failed_one[@]} -eq 0 ] || echo "$ARCH: decoded by one side only: ${failed_one[*]}"
 if [ -n "${VELMORA_CHECK_KEEP:-}" ]; then
   rm -rf "$T/wineprefix"
   trap - EXIT
   echo "$ARCH: files kept in $T"
 fi
-[ ${#differ[@]} -eq 0 ] && [ ${#failed_one[@]} -eq 0 ] && [ $policy = ok ]
+[ $compared = ok ] && [ ${#failed_one[@]} -eq 0 ] && [ $policy = ok ]

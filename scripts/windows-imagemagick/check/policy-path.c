@@ -6,7 +6,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if __has_include(<MagickWand/MagickWand.h>)
+#include <MagickWand/MagickWand.h> /* ImageMagick 7 */
+#else
 #include <wand/MagickWand.h>
+#endif
 
 static const wchar_t copy_w[] = L"policy-caf\u00e9.png";
 static const char copy_utf8[] = "policy-caf\xc3\xa9.png";
@@ -51,15 +55,10 @@ int main(int argc, char **argv)
     fprintf(stderr, "usage: policy-path IN (IN must be readable)\n");
     return 2;
   }
-  /* The policy parser and then the glob each take a backslash as an
-     escape, so one in the path needs four in the policy. */
-  for (p = full, q = pattern; *p != '\0'; p++) {
-    if (*p == '\\') {
-      memcpy(q, "\\\\\\", 3);
-      q += 3;
-    }
-    *q++ = *p;
-  }
+  /* ImageMagick 7 matches a Windows path with each backslash, in the path
+     and in the pattern, taken as a slash: the pattern is written so. */
+  for (p = full, q = pattern; *p != '\0'; p++)
+    *q++ = *p == '\\' ? '/' : *p;
   *q = '\0';
   snprintf(policy, sizeof policy,
            "<policymap><policy domain=\"path\" rights=\"none\" "
