@@ -1,5 +1,7 @@
 #include "image/format_signature.h"
 
+#include <string.h>
+
 #include "image/wand_library.h"
 
 namespace {
@@ -77,4 +79,16 @@ bool SignatureNamesNoFormat(const void* data, size_t length) {
       signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
   signatures.destroyException(exception);
   return magic == nullptr;
+}
+
+bool ScenesAreImages(const void* data, size_t length) {
+  if (!signaturesResolved) return true;
+  ExceptionInfo* exception = signatures.acquireException();
+  if (exception == nullptr) return true;
+  const MagicInfo* magic =
+      signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
+  const char* name = magic != nullptr ? signatures.getMagicName(magic) : nullptr;
+  bool images = name == nullptr || (strcmp(name, "PCD") != 0 && strcmp(name, "PCDS") != 0);
+  signatures.destroyException(exception);
+  return images;
 }

@@ -20,3 +20,8 @@ bool FormatIsDecodable(const char* name);
 // the library then cannot read unless told their format. False also when
 // the table can't be asked.
 bool SignatureNamesNoFormat(const void* data, size_t length);
+
+// False when the bytes are of a format whose scenes are no images of its
+// own: Photo CD's scenes are the sizes of its one picture, the first the
+// smallest. Reading "image 0 alone" of such a file gives another picture.
+bool ScenesAreImages(const void* data, size_t length);

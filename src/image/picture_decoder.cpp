@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "image/format_by_extension.h"
+#include "image/format_signature.h"
 #include "image/image_library.h"
 #include "image/wand_library.h"
 #include "platform/whole_file.h"
@@ -21,6 +22,54 @@ HLOCAL NotStored() {
 
 uint32_t LittleEndian32(const unsigned char* bytes) {
   return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void PutLittleEndian32(unsigned char* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+const size_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
+const uint32_t kBiRgb = 0, kBiBitFields = 3;
+
+// The two blocks' bytes: the blob cut at its pixel offset, or, for 32-bit
+// bit fields with alpha behind a V4 or V5 header, the same pixel rows under
+// a 40-byte BI_RGB header that carries the alpha in each pixel's fourth
+// byte, as the masks say.
+struct DibParts {
+  const unsigned char* header;
+  size_t headerSize;
+  const unsigned char* pixels;
+  size_t pixelSize;
+  unsigned char plainHeader[kInfoHeaderSize];
+};
+
+// False when the pixel offset lies outside the blob.
+bool CutBmp(const unsigned char* blob, size_t blobLength, DibParts* parts) {
+  size_t pixelOffset = blobLength >= kFileHeaderSize ? LittleEndian32(blob + 10) : 0;
+  if (pixelOffset < kFileHeaderSize || pixelOffset > blobLength) return false;
+  parts->header = blob + kFileHeaderSize;
+  parts->headerSize = pixelOffset - kFileHeaderSize;
+  parts->pixels = blob + pixelOffset;
+  parts->pixelSize = blobLength - pixelOffset;
+  const unsigned char* info = parts->header;
+  // A header holds the four masks from byte 40 on when it is 56 bytes or more.
+  if (parts->headerSize < 56 || LittleEndian32(info) < 56 || (info[14] | (info[15] << 8)) != 32 ||
+      LittleEndian32(info + 16) != kBiBitFields || LittleEndian32(info + 40) != 0x00FF0000 ||
+      LittleEndian32(info + 44) != 0x0000FF00 || LittleEndian32(info + 48) != 0x000000FF ||
+      LittleEndian32(info + 52) != 0xFF000000) {
+    return true;
+  }
+  memcpy(parts->plainHeader, info, kInfoHeaderSize);
+  PutLittleEndian32(parts->plainHeader, kInfoHeaderSize);
+  PutLittleEndian32(parts->plainHeader + 16, kBiRgb);
+  parts->header = parts->plainHeader;
+  parts->headerSize = kInfoHeaderSize;
+  // The rows alone: a V5 header's profile follows them in the blob.
+  uint64_t width = LittleEndian32(info + 4);
+  int32_t height = static_cast<int32_t>(LittleEndian32(info + 8));
+  uint64_t rows = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
+  if (width * 4 * rows < parts->pixelSize) parts->pixelSize = static_cast<size_t>(width * 4 * rows);
+  return true;
 }
 
 // Each block is fixed memory, so its handle is its address.
@@ -49,8 +98,10 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
   SetFormatByExtension(wand, extensionFormat, data, dataSize);
-  // A multi-image file leaves the wand at its last image; the host wants the
-  // first (the first frame, the merged picture of a layered file, page one).
+  // The host wants the first image (the first frame, the merged picture of a
+  // layered file, page one): "[0]" asks the library for image 0 alone, so
+  // that the coders stop after it. The wand is then left at its last image.
+  if (ScenesAreImages(data, dataSize)) wandLibrary.MagickSetFilename(wand, "[0]");
   // A read can report success and still leave an error on the wand and no
   // usable picture (a size over the limits, for one): that is a failed read.
   if (wandLibrary.MagickReadImageBlob(wand, data, dataSize) == MagickFalse ||
@@ -59,17 +110,26 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   }
   wandLibrary.MagickResetIterator(wand);
   if (wandLibrary.MagickSetFormat(wand, "BMP") == MagickFalse) return kResultFileReadError;
+  // The plainest DIB, which every host reads: a 40-byte BITMAPINFOHEADER and
+  // BI_RGB rows, never RLE8. Without alpha the writer's BMP3 form is that
+  // DIB. A picture with alpha it writes as 32-bit bit fields behind a V4 or
+  // V5 header, whose rows CutBmp puts under a BI_RGB header (its BMP3 form of
+  // them would whiten the colour of every transparent pixel).
+  wandLibrary.MagickSetCompression(wand, NoCompression);
+  if (wandLibrary.MagickGetImageAlphaChannel(wand) == MagickFalse) {
+    wandLibrary.MagickSetOption(wand, "bmp:format", "bmp3");
+  }
   size_t blobLength = 0;
   unsigned char* blob = wandLibrary.MagickGetImageBlob(wand, &blobLength);
   if (blob == nullptr) return kResultBrokenData;
   ResultCode result = kResultBrokenData;
-  size_t pixelOffset = blobLength >= kFileHeaderSize ? LittleEndian32(blob + 10) : 0;
-  if (pixelOffset >= kFileHeaderSize && pixelOffset <= blobLength) {
+  DibParts parts;
+  if (CutBmp(blob, blobLength, &parts)) {
     // Stored at once, so that GetPictureW finds a header block to give back
     // when the pixel block is not available.
-    *bitmapInfoOut = NewBlock(blob + kFileHeaderSize, pixelOffset - kFileHeaderSize);
+    *bitmapInfoOut = NewBlock(parts.header, parts.headerSize);
     if (*bitmapInfoOut != nullptr) {
-      *bitsOut = NewBlock(blob + pixelOffset, blobLength - pixelOffset);
+      *bitsOut = NewBlock(parts.pixels, parts.pixelSize);
       if (*bitsOut != nullptr) result = kResultSuccess;
     }
   }

@@ -32,7 +32,10 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
   return VELMORA_RESOLVE(MagickWandGenesis) && VELMORA_RESOLVE(MagickWandTerminus) &&
          VELMORA_RESOLVE(NewMagickWand) && VELMORA_RESOLVE(DestroyMagickWand) &&
          VELMORA_RESOLVE(MagickPingImageBlob) && VELMORA_RESOLVE(MagickReadImageBlob) &&
+         VELMORA_RESOLVE(MagickSetFilename) &&
          VELMORA_RESOLVE(MagickResetIterator) && VELMORA_RESOLVE(MagickSetFormat) &&
+         VELMORA_RESOLVE(MagickSetOption) && VELMORA_RESOLVE(MagickSetCompression) &&
+         VELMORA_RESOLVE(MagickGetImageAlphaChannel) &&
          VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
          VELMORA_RESOLVE(MagickRelinquishMemory);
 #undef VELMORA_RESOLVE
@@ -40,8 +43,8 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
 
 }  // namespace
 
-WandFunctions wandLibrary = {nullptr, nullptr, NoWand, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr};
+WandFunctions wandLibrary = {nullptr, nullptr, NoWand,  nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool LoadWandLibrary() {
   WCHAR path[MAX_PATH];

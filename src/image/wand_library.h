@@ -16,8 +16,12 @@ struct WandFunctions {
   MagickWand* (*DestroyMagickWand)(MagickWand*);
   MagickBooleanType (*MagickPingImageBlob)(MagickWand*, const void*, const size_t);
   MagickBooleanType (*MagickReadImageBlob)(MagickWand*, const void*, const size_t);
+  MagickBooleanType (*MagickSetFilename)(MagickWand*, const char*);
   void (*MagickResetIterator)(MagickWand*);
   MagickBooleanType (*MagickSetFormat)(MagickWand*, const char*);
+  MagickBooleanType (*MagickGetImageAlphaChannel)(MagickWand*);
+  MagickBooleanType (*MagickSetOption)(MagickWand*, const char*, const char*);
+  MagickBooleanType (*MagickSetCompression)(MagickWand*, const CompressionType);
   ExceptionType (*MagickGetExceptionType)(const MagickWand*);
   unsigned char* (*MagickGetImageBlob)(MagickWand*, size_t*);
   void* (*MagickRelinquishMemory)(void*);

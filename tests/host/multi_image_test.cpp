@@ -1,5 +1,7 @@
 // A file of several images comes back as its first: the first frame of an
-// animation, the merged picture of a layered file, the first page.
+// animation, the merged picture of a layered file, the first page; the
+// library reads no image after it, so that a file of more images than the
+// frame limit allows still gives its first.
 #include "support/dib_pixels.h"
 #include "support/test_host.h"
 
@@ -19,6 +21,8 @@ TEST_F(MultiImageTest, FirstImageIsDelivered) {
       {"animated.gif", 100, 100, 255, 0, 0},
       {"layered.psd", 64, 48, 0, 255, 0},
       {"pages.tif", 80, 60, 0, 0, 255},
+      {"many-frames.gif", 100, 100, 255, 0, 0},
+      {"many-pages.tif", 80, 60, 0, 0, 255},
   };
   for (const MultiImageCase& c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -151,7 +151,7 @@ TEST_F(HostileTest, BombsFailWithAResultCodeAndLittleMemory) {
   struct Bomb {
     const char* name;
     std::vector<unsigned char> bytes;
-  } bombs[] = {{"huge.png", HugePng()}, {"endless.gif", EndlessGif()}, {"huge.jpg", HugeJpeg()}};
+  } bombs[] = {{"huge.png", HugePng()}, {"huge.jpg", HugeJpeg()}};
   for (const Bomb& bomb : bombs) {
     SCOPED_TRACE(bomb.name);
     std::string path = folder + "/" + bomb.name;
@@ -159,6 +159,10 @@ TEST_F(HostileTest, BombsFailWithAResultCodeAndLittleMemory) {
     EXPECT_NE(DecodeMemory(module, bomb.bytes).result, kResultSuccess);
     EXPECT_NE(DecodeFile(module, path).result, kResultSuccess);
   }
+  // Endless frames are no bomb: the library reads the first alone.
+  Dib first = DecodeMemory(module, EndlessGif());
+  ASSERT_EQ(first.result, kResultSuccess);
+  EXPECT_EQ(first.layout.width, 1);
   EXPECT_LT(PeakProcessMemory(), static_cast<uint64_t>(1) << 30);
 }
 

@@ -11,15 +11,21 @@
 
 #include <filesystem>
 
+#include "image/magick_wand.h"  // for its values alone: the calls go through the loaded library
 #include "support/test_host.h"
 
 namespace {
+
+
 
 typedef void* (*NewWand)();
 typedef void* (*DestroyWand)(void*);
 typedef unsigned (*ReadBlob)(void*, const void*, size_t);
 typedef void (*ResetIterator)(void*);
 typedef unsigned (*SetFormat)(void*, const char*);
+typedef unsigned (*SetOption)(void*, const char*, const char*);
+typedef unsigned (*SetCompression)(void*, int);
+typedef unsigned (*GetAlpha)(void*);
 typedef unsigned char* (*GetBlob)(void*, size_t*);
 typedef void* (*Relinquish)(void*);
 typedef void (*LibraryCall)();
@@ -41,7 +47,10 @@ void* LibraryFunction(const char* name) {
 }  // namespace
 
 std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<unsigned char>& bytes,
-                                      const char* format) {
+                                      const char* format, BmpForm form) {
+  auto setOption = reinterpret_cast<SetOption>(LibraryFunction("MagickSetOption"));
+  auto setCompression = reinterpret_cast<SetCompression>(LibraryFunction("MagickSetCompression"));
+  auto getAlpha = reinterpret_cast<GetAlpha>(LibraryFunction("MagickGetImageAlphaChannel"));
   auto newWand = reinterpret_cast<NewWand>(LibraryFunction("NewMagickWand"));
   auto destroyWand = reinterpret_cast<DestroyWand>(LibraryFunction("DestroyMagickWand"));
   auto readBlob = reinterpret_cast<ReadBlob>(LibraryFunction("MagickReadImageBlob"));
@@ -50,14 +59,22 @@ std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<uns
   auto getBlob = reinterpret_cast<GetBlob>(LibraryFunction("MagickGetImageBlob"));
   auto relinquish = reinterpret_cast<Relinquish>(LibraryFunction("MagickRelinquishMemory"));
   std::vector<unsigned char> bmp;
-  if (!newWand || !destroyWand || !readBlob || !resetIterator || !setFormat || !getBlob || !relinquish) {
+  if (!newWand || !destroyWand || !readBlob || !resetIterator || !setFormat || !getBlob || !relinquish ||
+      !setOption || !setCompression || !getAlpha) {
     return bmp;
   }
   void* wand = newWand();
   if ((format == nullptr || setFormat(wand, format)) && readBlob(wand, bytes.data(), bytes.size())) {
     resetIterator(wand);
     size_t length = 0;
-    unsigned char* blob = setFormat(wand, "BMP") ? getBlob(wand, &length) : nullptr;
+    bool formatSet = setFormat(wand, "BMP");
+    // The plain form of a picture without alpha; with alpha the writer's
+    // bit fields, whose rows velmora keeps under a 40-byte header.
+    if (form == BmpForm::kPlain) {
+      setCompression(wand, NoCompression);
+      if (!getAlpha(wand)) setOption(wand, "bmp:format", "bmp3");
+    }
+    unsigned char* blob = formatSet ? getBlob(wand, &length) : nullptr;
     if (blob != nullptr) {
       bmp.assign(blob, blob + length);
       relinquish(blob);
@@ -68,8 +85,8 @@ std::vector<unsigned char> LibraryBmp(const PluginModule&, const std::vector<uns
 }
 
 LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes,
-                         const char* format) {
-  std::vector<unsigned char> bmp = LibraryBmp(module, bytes, format);
+                         const char* format, BmpForm form) {
+  std::vector<unsigned char> bmp = LibraryBmp(module, bytes, format, form);
   LibraryBlocks blocks;
   if (bmp.size() <= 54) {
     ADD_FAILURE() << "the library wrote no BMP (" << bmp.size() << " bytes)";
@@ -82,6 +99,20 @@ LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned 
   }
   blocks.header.assign(bmp.begin() + 14, bmp.begin() + offset);
   blocks.pixels.assign(bmp.begin() + offset, bmp.end());
+  // The writer's 32 bits with alpha, as a plain DIB: the first 40 bytes of
+  // its V4 or V5 header as a BI_RGB header, and the rows alone.
+  auto read32 = [&](size_t at) {
+    return blocks.header[at] | (blocks.header[at + 1] << 8) | (blocks.header[at + 2] << 16) |
+           (static_cast<uint32_t>(blocks.header[at + 3]) << 24);
+  };
+  if (form == BmpForm::kPlain && blocks.header.size() >= 56 && read32(0) >= 56 && read32(16) == 3 &&
+      blocks.header[14] == 32) {
+    size_t rowsSize = static_cast<size_t>(read32(4)) * 4 * static_cast<size_t>(abs(static_cast<int32_t>(read32(8))));
+    blocks.header.resize(40);
+    blocks.header[0] = 40, blocks.header[1] = blocks.header[2] = blocks.header[3] = 0;
+    blocks.header[16] = blocks.header[17] = blocks.header[18] = blocks.header[19] = 0;
+    if (rowsSize < blocks.pixels.size()) blocks.pixels.resize(rowsSize);
+  }
   return blocks;
 }
 

@@ -13,9 +13,13 @@
 // starts it).
 // With a format, the bytes are read as that format, as the library reads a
 // file whose format it is told.
+// The BMP writer's form: the plain one that velmora asks for (a 40-byte
+// header, uncompressed BI_RGB rows, alpha in 32 bits), or the writer's own
+// choice (V4 or V5 headers, bit fields, RLE8), which velmora once handed on.
+enum class BmpForm { kPlain, kWritersChoice };
 std::vector<unsigned char> LibraryBmp(const PluginModule& module,
                                       const std::vector<unsigned char>& bytes,
-                                      const char* format = nullptr);
+                                      const char* format = nullptr, BmpForm form = BmpForm::kPlain);
 
 // That BMP cut as velmora cuts it: bytes 14 up to its pixel offset for the
 // header block, the rest for the pixel block. Both empty, and the test
@@ -25,7 +29,7 @@ struct LibraryBlocks {
   std::vector<unsigned char> pixels;
 };
 LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned char>& bytes,
-                         const char* format = nullptr);
+                         const char* format = nullptr, BmpForm form = BmpForm::kPlain);
 
 // Starts the library before the module does, with a security policy of the
 // host's own (policy XML), as a host that uses the library itself may have.

@@ -60,6 +60,11 @@ std::vector<unsigned char> DibToRgba(const Dib& dib) {
         if (pixel >= layout.colours) return {};
         const unsigned char* entry = palette + 4 * pixel;
         out[0] = entry[2], out[1] = entry[1], out[2] = entry[0], out[3] = 255;
+      } else if (layout.bitCount == 32 && layout.compression == kBiRgb) {
+        // Susie hosts take the fourth byte of a 32-bit BI_RGB pixel for its
+        // alpha, as velmora hands a picture with alpha.
+        for (int c = 0; c < 3; ++c) out[c] = ChannelValue(pixel, layout.masks[c]);
+        out[3] = static_cast<unsigned char>(pixel >> 24);
       } else if (layout.bitCount == 16 || layout.bitCount == 24 || layout.bitCount == 32) {
         for (int c = 0; c < 4; ++c) out[c] = ChannelValue(pixel, layout.masks[c]);
       } else {

@@ -30,6 +30,7 @@ std::string CrashingModule() {
   return EnvironmentPath("VELMORA_CRASHING_MODULE", VELMORA_DEFAULT_CRASHING_MODULE);
 }
 std::string NotAPlugin() { return EnvironmentPath("VELMORA_NOT_A_PLUGIN", VELMORA_DEFAULT_NOT_A_PLUGIN); }
+std::string BmpModule() { return EnvironmentPath("VELMORA_BMP_MODULE", VELMORA_DEFAULT_BMP_MODULE); }
 std::string Png(const std::string& name) { return CorpusPath("pngsuite/png/" + name); }
 
 std::string Text(const std::string& path) {
@@ -450,13 +451,15 @@ std::vector<unsigned char> ProfiledBmp(std::vector<unsigned char>* profile) {
   return bmp;
 }
 
-// The library puts the profile after the pixel rows; the BMP file written
-// keeps it where its header says, and check finds it inside the blocks.
+// A plug-in that hands over a V5 header whose profile follows the pixel
+// rows (as the library writes it, and as velmora did before it handed plain
+// DIBs): the BMP file written keeps it where its header says, and check
+// finds it inside the blocks.
 TEST(ToolDecode, KeepsTheColourProfileWhereTheHeaderSaysItIs) {
   std::string folder = ScratchFolder();
   std::vector<unsigned char> profile;
   WriteBytes(folder + "/profiled.bmp", ProfiledBmp(&profile));
-  ToolRun run = RunTool({"decode", ModulePath(), folder + "/profiled.bmp", "-o", folder + "/out"});
+  ToolRun run = RunTool({"decode", BmpModule(), folder + "/profiled.bmp", "-o", folder + "/out"});
   ASSERT_EQ(run.status, 0) << Describe(run);
   std::vector<unsigned char> file = ReadBytes(folder + "/out/profiled.bmp.bmp");
   ASSERT_GE(file.size(), 14u + 124u) << Describe(run);
@@ -468,7 +471,7 @@ TEST(ToolDecode, KeepsTheColourProfileWhereTheHeaderSaysItIs) {
   EXPECT_TRUE(std::equal(profile.begin(), profile.end(), file.begin() + 14 + offset));
   EXPECT_EQ(Read32(file, 2), file.size());
 
-  run = RunTool({"check", "--json", ModulePath(), folder + "/profiled.bmp"});
+  run = RunTool({"check", "--json", BmpModule(), folder + "/profiled.bmp"});
   EXPECT_EQ(run.status, 0) << Describe(run);
   nlohmann::json report = Parse(run);
   ASSERT_TRUE(report.is_object());
