@@ -16,8 +16,9 @@ packages=(
   # the library's delegates: dav1d builds with meson, the CMake ones with ninja
   meson ninja-build
   wine wine64 wine32:i386
-  # the test pictures of the Windows library's formats
-  libheif-examples libtiff-tools
+  # the test pictures of the Windows library's formats, and colour profiles
+  # to make pictures in other colour spaces with
+  libheif-examples libtiff-tools icc-profiles-free colord-data
   # the bundles
   zip unzip
 )

@@ -6,6 +6,7 @@
 #include "image/format_by_extension.h"
 #include "image/format_signature.h"
 #include "image/image_library.h"
+#include "image/srgb_profile.h"
 #include "image/wand_library.h"
 #include "platform/whole_file.h"
 #include "plugin/plugin_api.h"
@@ -31,10 +32,11 @@ void PutLittleEndian32(unsigned char* bytes, uint32_t value) {
 const size_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 const uint32_t kBiRgb = 0, kBiBitFields = 3;
 
-// The two blocks' bytes: the blob cut at its pixel offset, or, for 32-bit
-// bit fields with alpha behind a V4 or V5 header, the same pixel rows under
-// a 40-byte BI_RGB header that carries the alpha in each pixel's fourth
-// byte, as the masks say.
+// The two blocks' bytes: the blob cut at its pixel offset, the pixel block
+// holding the rows alone (the library may write a colour profile after
+// them); for 32-bit bit fields with alpha behind a V4 or V5 header, the same
+// rows under a 40-byte BI_RGB header, which carries the alpha in each
+// pixel's fourth byte as the masks say.
 struct DibParts {
   const unsigned char* header;
   size_t headerSize;
@@ -42,6 +44,14 @@ struct DibParts {
   size_t pixelSize;
   unsigned char plainHeader[kInfoHeaderSize];
 };
+
+bool HasAlphaBitFields(const unsigned char* info, size_t size) {
+  // A header holds the four masks from byte 40 on when it is 56 bytes or more.
+  return size >= 56 && LittleEndian32(info) >= 56 && (info[14] | (info[15] << 8)) == 32 &&
+         LittleEndian32(info + 16) == kBiBitFields && LittleEndian32(info + 40) == 0x00FF0000 &&
+         LittleEndian32(info + 44) == 0x0000FF00 && LittleEndian32(info + 48) == 0x000000FF &&
+         LittleEndian32(info + 52) == 0xFF000000;
+}
 
 // False when the pixel offset lies outside the blob.
 bool CutBmp(const unsigned char* blob, size_t blobLength, DibParts* parts) {
@@ -51,24 +61,23 @@ bool CutBmp(const unsigned char* blob, size_t blobLength, DibParts* parts) {
   parts->headerSize = pixelOffset - kFileHeaderSize;
   parts->pixels = blob + pixelOffset;
   parts->pixelSize = blobLength - pixelOffset;
+  if (parts->headerSize < kInfoHeaderSize) return true;
   const unsigned char* info = parts->header;
-  // A header holds the four masks from byte 40 on when it is 56 bytes or more.
-  if (parts->headerSize < 56 || LittleEndian32(info) < 56 || (info[14] | (info[15] << 8)) != 32 ||
-      LittleEndian32(info + 16) != kBiBitFields || LittleEndian32(info + 40) != 0x00FF0000 ||
-      LittleEndian32(info + 44) != 0x0000FF00 || LittleEndian32(info + 48) != 0x000000FF ||
-      LittleEndian32(info + 52) != 0xFF000000) {
-    return true;
+  uint32_t compression = LittleEndian32(info + 16);
+  if (compression == kBiRgb || compression == kBiBitFields) {
+    uint64_t width = LittleEndian32(info + 4);
+    int32_t height = static_cast<int32_t>(LittleEndian32(info + 8));
+    uint64_t rows = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
+    uint64_t stride = (width * (info[14] | (info[15] << 8)) + 31) / 32 * 4;
+    if (stride * rows < parts->pixelSize) parts->pixelSize = static_cast<size_t>(stride * rows);
   }
-  memcpy(parts->plainHeader, info, kInfoHeaderSize);
-  PutLittleEndian32(parts->plainHeader, kInfoHeaderSize);
-  PutLittleEndian32(parts->plainHeader + 16, kBiRgb);
-  parts->header = parts->plainHeader;
-  parts->headerSize = kInfoHeaderSize;
-  // The rows alone: a V5 header's profile follows them in the blob.
-  uint64_t width = LittleEndian32(info + 4);
-  int32_t height = static_cast<int32_t>(LittleEndian32(info + 8));
-  uint64_t rows = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
-  if (width * 4 * rows < parts->pixelSize) parts->pixelSize = static_cast<size_t>(width * 4 * rows);
+  if (HasAlphaBitFields(info, parts->headerSize)) {
+    memcpy(parts->plainHeader, info, kInfoHeaderSize);
+    PutLittleEndian32(parts->plainHeader, kInfoHeaderSize);
+    PutLittleEndian32(parts->plainHeader + 16, kBiRgb);
+    parts->header = parts->plainHeader;
+    parts->headerSize = kInfoHeaderSize;
+  }
   return true;
 }
 
@@ -77,6 +86,25 @@ HLOCAL NewBlock(const unsigned char* bytes, size_t size) {
   HLOCAL block = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, size);
   if (block != nullptr) memcpy(block, bytes, size);
   return block;
+}
+
+// A picture with a colour profile other than sRGB goes to sRGB through the
+// library's colour management, so that any host shows its colours right; a
+// picture without one, or with an sRGB one, stays as it is. The profile
+// itself goes nowhere: a plain DIB has no room for it.
+void ConvertToSrgb(MagickWand* wand) {
+  size_t length = 0;
+  unsigned char* embedded = wandLibrary.MagickGetImageProfile(wand, "icc", &length);
+  if (embedded == nullptr) return;
+  wandLibrary.MagickRelinquishMemory(embedded);
+  char* description = wandLibrary.MagickGetImageProperty(wand, "icc:description");
+  bool srgb = description != nullptr && strstr(description, "sRGB") != nullptr;
+  if (description != nullptr) wandLibrary.MagickRelinquishMemory(description);
+  if (srgb || length == 0) return;
+  size_t srgbLength = 0;
+  const unsigned char* target = SrgbProfile(&srgbLength);
+  // A profile that the library can't apply leaves the pixels as they were.
+  wandLibrary.MagickProfileImage(wand, "icc", target, srgbLength);
 }
 
 // Gives the wand back to the library on every path out of ConvertToDib.
@@ -109,6 +137,7 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
     return kResultFileReadError;
   }
   wandLibrary.MagickResetIterator(wand);
+  ConvertToSrgb(wand);
   if (wandLibrary.MagickSetFormat(wand, "BMP") == MagickFalse) return kResultFileReadError;
   // The plainest DIB, which every host reads: a 40-byte BITMAPINFOHEADER and
   // BI_RGB rows, never RLE8. Without alpha the writer's BMP3 form is that

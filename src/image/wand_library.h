@@ -20,6 +20,9 @@ struct WandFunctions {
   void (*MagickResetIterator)(MagickWand*);
   MagickBooleanType (*MagickSetFormat)(MagickWand*, const char*);
   MagickBooleanType (*MagickGetImageAlphaChannel)(MagickWand*);
+  unsigned char* (*MagickGetImageProfile)(MagickWand*, const char*, size_t*);
+  char* (*MagickGetImageProperty)(MagickWand*, const char*);
+  MagickBooleanType (*MagickProfileImage)(MagickWand*, const char*, const void*, const size_t);
   MagickBooleanType (*MagickSetOption)(MagickWand*, const char*, const char*);
   MagickBooleanType (*MagickSetCompression)(MagickWand*, const CompressionType);
   ExceptionType (*MagickGetExceptionType)(const MagickWand*);

@@ -20,16 +20,6 @@ uint32_t Read32(const std::vector<unsigned char>& bytes, size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }
 
-// The library's own BMP as a DIB, read as velmora's is read.
-Dib DibOf(const LibraryBlocks& blocks) {
-  Dib dib;
-  dib.result = kResultSuccess;
-  dib.header = blocks.header;
-  dib.pixels = blocks.pixels;
-  dib.readable = ReadDibLayout(dib.header.data(), dib.header.size(), &dib.layout);
-  return dib;
-}
-
 class PlainDibTest : public ModuleTest {};
 
 TEST_F(PlainDibTest, EachKindOfPictureComesAsABitmapInfoHeaderWithRgbRows) {
@@ -55,8 +45,7 @@ TEST_F(PlainDibTest, EachKindOfPictureComesAsABitmapInfoHeaderWithRgbRows) {
     EXPECT_EQ(dib.pixels.size(), dib.layout.stride * dib.layout.rows);
 
     // The same colours as the writer's own form of the same picture.
-    std::vector<unsigned char> expected =
-        DibToRgba(DibOf(LibraryCut(module, bytes, nullptr, BmpForm::kWritersChoice)));
+    std::vector<unsigned char> expected = DibToRgba(DibOfLibrary(module, bytes, BmpForm::kWritersChoice));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(DibToRgba(dib), expected);
   }

@@ -99,19 +99,22 @@ LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned 
   }
   blocks.header.assign(bmp.begin() + 14, bmp.begin() + offset);
   blocks.pixels.assign(bmp.begin() + offset, bmp.end());
-  // The writer's 32 bits with alpha, as a plain DIB: the first 40 bytes of
-  // its V4 or V5 header as a BI_RGB header, and the rows alone.
+  // The writer's BMP as a plain DIB: the rows alone (it may write a colour
+  // profile after them), and its 32 bits with alpha under the first 40
+  // bytes of its V4 or V5 header, made a BI_RGB header.
   auto read32 = [&](size_t at) {
     return blocks.header[at] | (blocks.header[at + 1] << 8) | (blocks.header[at + 2] << 16) |
            (static_cast<uint32_t>(blocks.header[at + 3]) << 24);
   };
-  if (form == BmpForm::kPlain && blocks.header.size() >= 56 && read32(0) >= 56 && read32(16) == 3 &&
-      blocks.header[14] == 32) {
-    size_t rowsSize = static_cast<size_t>(read32(4)) * 4 * static_cast<size_t>(abs(static_cast<int32_t>(read32(8))));
-    blocks.header.resize(40);
-    blocks.header[0] = 40, blocks.header[1] = blocks.header[2] = blocks.header[3] = 0;
-    blocks.header[16] = blocks.header[17] = blocks.header[18] = blocks.header[19] = 0;
+  if (form == BmpForm::kPlain && blocks.header.size() >= 40 && (read32(16) == 0 || read32(16) == 3)) {
+    size_t stride = (static_cast<size_t>(read32(4)) * blocks.header[14] + 31) / 32 * 4;
+    size_t rowsSize = stride * static_cast<size_t>(abs(static_cast<int32_t>(read32(8))));
     if (rowsSize < blocks.pixels.size()) blocks.pixels.resize(rowsSize);
+    if (blocks.header.size() >= 56 && read32(0) >= 56 && read32(16) == 3 && blocks.header[14] == 32) {
+      blocks.header.resize(40);
+      blocks.header[0] = 40, blocks.header[1] = blocks.header[2] = blocks.header[3] = 0;
+      blocks.header[16] = blocks.header[17] = blocks.header[18] = blocks.header[19] = 0;
+    }
   }
   return blocks;
 }
@@ -135,4 +138,14 @@ bool StartLibraryWithPolicy(const PluginModule&, const char* policy) {
   destroyWand(wand);
   if (!applied) terminus();
   return applied;
+}
+
+Dib DibOfLibrary(const PluginModule& module, const std::vector<unsigned char>& bytes, BmpForm form) {
+  LibraryBlocks blocks = LibraryCut(module, bytes, nullptr, form);
+  Dib dib;
+  dib.result = kResultSuccess;
+  dib.header = blocks.header;
+  dib.pixels = blocks.pixels;
+  dib.readable = ReadDibLayout(dib.header.data(), dib.header.size(), &dib.layout);
+  return dib;
 }

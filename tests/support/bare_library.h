@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/get_picture.h"
 #include "host/plugin_module.h"
 
 // The BMP file that the library writes for an image file's bytes (first
@@ -36,3 +37,8 @@ LibraryBlocks LibraryCut(const PluginModule& module, const std::vector<unsigned 
 // The module's start then finds the library running with that policy. False
 // when the library refused it; the library is then stopped again.
 bool StartLibraryWithPolicy(const PluginModule& module, const char* policy);
+
+// The library's own BMP of the bytes (first image) as a DIB, read as a host
+// reads velmora's: the colours as stored, with no conversion of a profile.
+Dib DibOfLibrary(const PluginModule& module, const std::vector<unsigned char>& bytes,
+                 BmpForm form = BmpForm::kPlain);
