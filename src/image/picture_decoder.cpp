@@ -152,6 +152,10 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   unsigned char* blob = wandLibrary.MagickGetImageBlob(wand, &blobLength);
   if (blob == nullptr) return kResultBrokenData;
   ResultCode result = kResultBrokenData;
+  // The pictures go back to the library before the blocks are taken, so
+  // that a large picture's pixels and its two blocks are never all held at
+  // once (a 32-bit host has 2 GiB of address space for everything).
+  wandLibrary.ClearMagickWand(wand);
   DibParts parts;
   if (CutBmp(blob, blobLength, &parts)) {
     // Stored at once, so that GetPictureW finds a header block to give back

@@ -92,8 +92,8 @@ const char kPolicy32[] =
     VELMORA_RESOURCE("width", "16384")
     VELMORA_RESOURCE("height", "16384")
     VELMORA_RESOURCE("area", "67108864")
-    VELMORA_RESOURCE("memory", "768MiB")
-    VELMORA_RESOURCE("map", "768MiB")
+    VELMORA_RESOURCE("memory", "256MiB")
+    VELMORA_RESOURCE("map", "256MiB")
     VELMORA_RESOURCE("disk", "2GiB")
     VELMORA_RESOURCE("list-length", "1024")
     "</policymap>\n";

@@ -38,14 +38,19 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
          VELMORA_RESOLVE(MagickGetImageAlphaChannel) && VELMORA_RESOLVE(MagickGetImageProfile) &&
          VELMORA_RESOLVE(MagickGetImageProperty) && VELMORA_RESOLVE(MagickProfileImage) &&
          VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
+         VELMORA_RESOLVE(ClearMagickWand) &&
          VELMORA_RESOLVE(MagickRelinquishMemory);
 #undef VELMORA_RESOLVE
 }
 
 }  // namespace
 
-WandFunctions wandLibrary = {nullptr, nullptr, NoWand,  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// Only NewMagickWand answers before the library is loaded, with no wand.
+WandFunctions wandLibrary = [] {
+  WandFunctions none = {};
+  none.NewMagickWand = NoWand;
+  return none;
+}();
 
 bool LoadWandLibrary() {
   WCHAR path[MAX_PATH];

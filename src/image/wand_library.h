@@ -27,6 +27,7 @@ struct WandFunctions {
   MagickBooleanType (*MagickSetCompression)(MagickWand*, const CompressionType);
   ExceptionType (*MagickGetExceptionType)(const MagickWand*);
   unsigned char* (*MagickGetImageBlob)(MagickWand*, size_t*);
+  void (*ClearMagickWand)(MagickWand*);
   void* (*MagickRelinquishMemory)(void*);
 };
 

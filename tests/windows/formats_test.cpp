@@ -4,6 +4,7 @@
 // CD, Palm PDB, CALS and an XPM of thousands of colours go through the
 // Windows module as the native library reads them; what the security policy
 // denies gives a result code.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -138,6 +139,38 @@ TEST_F(FormatsTest, FormatsKnownBySignatureInSevenRead) {
     EXPECT_EQ(dib.layout.width, native.width);
     EXPECT_EQ(DibToRgba(dib), native.rgba);
   }
+}
+
+// Whatever a decode ends in, no temporary file of the library survives it:
+// not those of the readers that go through a file (JNG, CALS, camera raws),
+// nor a large picture's pixel cache on disk, after a success or after a
+// read that fails once the cache is made. (Windows removes no file that is
+// still open, so a reader that forgets to close one leaves it behind.) The
+// library takes its temporary folder from MAGICK_TEMPORARY_PATH at each use.
+TEST_F(FormatsTest, NoTemporaryFileSurvivesTheCall) {
+  std::string folder = ScratchFolder();
+  ASSERT_EQ(_putenv(("MAGICK_TEMPORARY_PATH=" + folder).c_str()), 0);
+  std::vector<std::string> pictures;
+  for (const FormatRow& row : kReadable) pictures.push_back(FormatFixture(row.file));
+  for (const char* file : kRefused) pictures.push_back(FormatFixture(file));
+  pictures.push_back(FormatFixture("photo-60mp.jpg"));
+  pictures.push_back(FormatFixture("truncated-60mp.png"));
+  for (const char* inputs : {"seeds/get_picture", "regressions/get_picture"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(VELMORA_FUZZ_INPUTS) + "/" + inputs)) {
+      if (entry.path().filename().string()[0] != '.') pictures.push_back(entry.path().string());
+    }
+  }
+  for (const std::string& path : pictures) {
+    SCOPED_TRACE(path);
+    DecodeFile(module, path);
+    DecodeMemory(module, ReadBytes(path));
+    IsSupportedByBuffer(module, path);
+  }
+  _putenv("MAGICK_TEMPORARY_PATH=");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.size() << " files left, the first " << left.front();
 }
 
 }  // namespace

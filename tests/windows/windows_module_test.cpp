@@ -226,6 +226,41 @@ TEST_F(WindowsModuleTest, LargestPictureOfTheBuild) {
   EXPECT_EQ(abs(dib.layout.height), 16384);
 }
 
+uint32_t Crc32(const std::vector<unsigned char>& bytes) {
+  static uint32_t table[256];
+  if (table[1] == 0) {
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[n] = c;
+    }
+  }
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// A 32-bit host opens a phone's full-size photo, as a 64-bit host does: the
+// pixel block is the one the native library makes of the same file, in
+// either build. Each picture's pixels, the library's copy of them and the
+// two blocks never need the address space all at once.
+TEST_F(WindowsModuleTest, TodaysPhotosDecodeInBothBuilds) {
+  for (const char* name : {"photo-48mp.jpg", "photo-60mp.jpg", "photo-60mp.png"}) {
+    SCOPED_TRACE(name);
+    std::string path = FixturePath(std::string("formats/") + name);
+    unsigned long long size = 0;
+    unsigned crc = 0;
+    FILE* rows = fopen((path + ".rows").c_str(), "r");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(fscanf(rows, "%llu %x", &size, &crc), 2);
+    fclose(rows);
+    Dib dib = DecodeFile(module, path);
+    ASSERT_EQ(dib.result, kResultSuccess);
+    EXPECT_EQ(dib.pixels.size(), size);
+    EXPECT_EQ(Crc32(dib.pixels), crc);
+  }
+}
+
 LONG WINAPI HostCrashHandler(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
 
 TEST_F(WindowsModuleTest, HostKeepsItsCrashHandler) {
