@@ -6,6 +6,7 @@
 #include "image/format_by_extension.h"
 #include "image/format_signature.h"
 #include "image/image_library.h"
+#include "image/security_policy.h"
 #include "image/srgb_profile.h"
 #include "image/wand_library.h"
 #include "platform/whole_file.h"
@@ -107,6 +108,33 @@ void ConvertToSrgb(MagickWand* wand) {
   wandLibrary.MagickProfileImage(wand, "icc", target, srgbLength);
 }
 
+// Tells the library how to read the bytes: as the format their file's name
+// picks, where their signature names none, and image 0 alone.
+void PrepareRead(MagickWand* wand, const void* data, uint32_t dataSize,
+                 const ExtensionFormat* extensionFormat) {
+  SetFormatByExtension(wand, extensionFormat, data, dataSize);
+  // The host wants the first image (the first frame, the merged picture of
+  // a layered file, page one): "[0]" asks the library for image 0 alone, so
+  // that the coders stop after it.
+  if (ScenesAreImages(data, dataSize)) wandLibrary.MagickSetFilename(wand, "[0]");
+}
+
+// False for a picture of more pixels than this build decodes, told by the
+// header alone before the library makes room for its pixels anywhere.
+bool FitsTheLimits(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat) {
+  MagickWand* probe = wandLibrary.NewMagickWand();
+  if (probe == nullptr) return true;  // the read itself then decides
+  PrepareRead(probe, data, dataSize, extensionFormat);
+  bool fits = true;
+  if (wandLibrary.MagickPingImageBlob(probe, data, dataSize) != MagickFalse) {
+    uint64_t area = static_cast<uint64_t>(wandLibrary.MagickGetImageWidth(probe)) *
+                    wandLibrary.MagickGetImageHeight(probe);
+    fits = area <= LargestPictureArea();
+  }
+  wandLibrary.DestroyMagickWand(probe);
+  return fits;
+}
+
 // Gives the wand back to the library on every path out of ConvertToDib.
 struct WandGuard {
   explicit WandGuard(MagickWand* wand) : wand(wand) {}
@@ -125,11 +153,8 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   WandGuard guard(wandLibrary.NewMagickWand());
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
-  SetFormatByExtension(wand, extensionFormat, data, dataSize);
-  // The host wants the first image (the first frame, the merged picture of a
-  // layered file, page one): "[0]" asks the library for image 0 alone, so
-  // that the coders stop after it. The wand is then left at its last image.
-  if (ScenesAreImages(data, dataSize)) wandLibrary.MagickSetFilename(wand, "[0]");
+  if (!FitsTheLimits(data, dataSize, extensionFormat)) return kResultFileReadError;
+  PrepareRead(wand, data, dataSize, extensionFormat);
   // A read can report success and still leave an error on the wand and no
   // usable picture (a size over the limits, for one): that is a failed read.
   if (wandLibrary.MagickReadImageBlob(wand, data, dataSize) == MagickFalse ||

@@ -100,6 +100,8 @@ const char kPolicy32[] =
 
 }  // namespace
 
+uint64_t LargestPictureArea() { return sizeof(void*) == 4 ? 8192ull * 8192 : 16384ull * 16384; }
+
 bool ApplySecurityPolicy() {
   // Reached by name: an older library without the call still loads the
   // module, and its own policy file must then hold the line.

@@ -35,7 +35,8 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
          VELMORA_RESOLVE(MagickSetFilename) &&
          VELMORA_RESOLVE(MagickResetIterator) && VELMORA_RESOLVE(MagickSetFormat) &&
          VELMORA_RESOLVE(MagickSetOption) && VELMORA_RESOLVE(MagickSetCompression) &&
-         VELMORA_RESOLVE(MagickGetImageAlphaChannel) && VELMORA_RESOLVE(MagickGetImageProfile) &&
+         VELMORA_RESOLVE(MagickGetImageAlphaChannel) && VELMORA_RESOLVE(MagickGetImageWidth) &&
+         VELMORA_RESOLVE(MagickGetImageHeight) && VELMORA_RESOLVE(MagickGetImageProfile) &&
          VELMORA_RESOLVE(MagickGetImageProperty) && VELMORA_RESOLVE(MagickProfileImage) &&
          VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
          VELMORA_RESOLVE(ClearMagickWand) &&

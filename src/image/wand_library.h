@@ -20,6 +20,8 @@ struct WandFunctions {
   void (*MagickResetIterator)(MagickWand*);
   MagickBooleanType (*MagickSetFormat)(MagickWand*, const char*);
   MagickBooleanType (*MagickGetImageAlphaChannel)(MagickWand*);
+  size_t (*MagickGetImageWidth)(MagickWand*);
+  size_t (*MagickGetImageHeight)(MagickWand*);
   unsigned char* (*MagickGetImageProfile)(MagickWand*, const char*, size_t*);
   char* (*MagickGetImageProperty)(MagickWand*, const char*);
   MagickBooleanType (*MagickProfileImage)(MagickWand*, const char*, const void*, const size_t);

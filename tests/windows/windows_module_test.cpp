@@ -214,16 +214,43 @@ std::vector<unsigned char> BilevelPng(uint32_t width, uint32_t height) {
   return PngFile(width, height, 1, 0, rows);
 }
 
-// The limits leave a 64-bit host pictures of 16384 x 16384. ImageMagick 7
-// takes the area limit as the point past which the pixel cache goes to
-// disk, not as a limit: a 32-bit host, with its 2 GiB of address space,
-// decodes a bilevel picture of that size too, its pixels cached on disk.
-TEST_F(WindowsModuleTest, LargestPictureOfTheBuild) {
-  std::vector<unsigned char> png = BilevelPng(16384, 16384);
-  Dib dib = DecodeMemory(module, png);
-  ASSERT_EQ(dib.result, kResultSuccess);
-  EXPECT_EQ(dib.layout.width, 16384);
-  EXPECT_EQ(abs(dib.layout.height), 16384);
+// The limits as the README states them: a 64-bit host decodes pictures up
+// to 16384 x 16384 pixels, a 32-bit host up to 8192 x 8192, either side up
+// to twice that. A picture just over them fails with a result code at once,
+// from its header, before the library makes room for its pixels (a decode
+// of 16384 x 16384 takes seconds; the bound is a generous tenth of that).
+struct LimitRow {
+  int width;
+  int height;
+  bool decodes;
+};
+
+TEST_F(WindowsModuleTest, PicturesOverTheLimitsFailAtOnce) {
+  const bool wide = sizeof(void*) == 8;
+  int side = wide ? 16384 : 8192;
+  // The last: what a 64-bit host decodes, which a 32-bit one refuses.
+  const LimitRow rows[] = {
+      {side, side, true},
+      {side + 1, side, false},
+      {side, side + 1, false},
+      {2 * side + 1, 16, false},
+      {2 * side, 2 * side, false},
+  };
+  for (const LimitRow& row : rows) {
+    SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+    std::vector<unsigned char> png = BilevelPng(row.width, row.height);
+    ULONGLONG start = GetTickCount64();
+    Dib dib = DecodeMemory(module, png);
+    ULONGLONG elapsed = GetTickCount64() - start;
+    if (row.decodes) {
+      ASSERT_EQ(dib.result, kResultSuccess);
+      EXPECT_EQ(dib.layout.width, row.width);
+      EXPECT_EQ(abs(dib.layout.height), row.height);
+    } else {
+      EXPECT_EQ(dib.result, kResultFileReadError);
+      EXPECT_LT(elapsed, 1000u);
+    }
+  }
 }
 
 uint32_t Crc32(const std::vector<unsigned char>& bytes) {
