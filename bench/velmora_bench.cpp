@@ -24,8 +24,8 @@
 namespace {
 
 struct Picture {
-  std::string format;  // "PNG" or "JPEG"
-  int size = 0;        // width and height
+  std::string format;  // "PNG", "JPEG" or "GIF"
+  int size = 0;        // width and height; for the GIF its width
   std::vector<unsigned char> bytes;
   std::string path;  // the same bytes in a temporary file
 };
@@ -54,6 +54,30 @@ std::vector<unsigned char> MakePicture(const char* format, int size) {
     }
   }
   DestroyMagickWand(wand);
+  return bytes;
+}
+
+// An animation of 151 frames of 640 x 480, as a camera's or a screen
+// recorder's GIF: the bare library reads every frame, velmora the first.
+const int kAnimationFrames = 151;
+std::vector<unsigned char> MakeAnimation() {
+  std::vector<unsigned char> bytes;
+  MagickWand* frame = NewMagickWand();
+  MagickSetSize(frame, 640, 480);
+  if (MagickReadImage(frame, "plasma:fractal") != MagickFalse &&
+      MagickSetImageType(frame, PaletteType) != MagickFalse) {
+    MagickWand* animation = NewMagickWand();
+    for (int i = 0; i < kAnimationFrames; ++i) MagickAddImage(animation, frame);
+    MagickSetFormat(animation, "GIF");
+    size_t length = 0;
+    unsigned char* blob = MagickGetImagesBlob(animation, &length);
+    if (blob != nullptr) {
+      bytes.assign(blob, blob + length);
+      MagickRelinquishMemory(blob);
+    }
+    DestroyMagickWand(animation);
+  }
+  DestroyMagickWand(frame);
   return bytes;
 }
 
@@ -213,7 +237,8 @@ void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>&
     }
     // A picture whose cases were all filtered out gets no row.
     if (!any) continue;
-    std::string size = std::to_string(picture.size) + "x" + std::to_string(picture.size);
+    std::string size = picture.format == "GIF" ? "640x480x" + std::to_string(kAnimationFrames)
+                                               : std::to_string(picture.size) + "x" + std::to_string(picture.size);
     printf("%-5s %-10s", picture.format.c_str(), size.c_str());
     for (int i = 0; i < 2; ++i) {
       double velmora = 0, bare = 0;
@@ -269,6 +294,20 @@ int main(int argc, char** argv) {
       fprintf(stderr, "%s %dx%d: %zu bytes\n", format, size, size, picture.bytes.size());
       pictures.push_back(picture);
     }
+  }
+
+  {
+    Picture animation;
+    animation.format = "GIF";
+    animation.size = 640;
+    animation.bytes = MakeAnimation();
+    animation.path = animation.bytes.empty() ? std::string() : WriteTemporaryFile(animation.bytes);
+    if (animation.bytes.empty() || animation.path.empty()) {
+      fprintf(stderr, "velmora_bench: cannot make the animation\n");
+      return 1;
+    }
+    fprintf(stderr, "GIF 640x480, %d frames: %zu bytes\n", kAnimationFrames, animation.bytes.size());
+    pictures.push_back(animation);
   }
 
   // A command-line minimum time replaces the default one.
