@@ -108,23 +108,14 @@ void ConvertToSrgb(MagickWand* wand) {
   wandLibrary.MagickProfileImage(wand, "icc", target, srgbLength);
 }
 
-// Tells the library how to read the bytes: as the format their file's name
-// picks, where their signature names none, and image 0 alone.
-void PrepareRead(MagickWand* wand, const void* data, uint32_t dataSize,
-                 const ExtensionFormat* extensionFormat) {
-  SetFormatByExtension(wand, extensionFormat, data, dataSize);
-  // The host wants the first image (the first frame, the merged picture of
-  // a layered file, page one): "[0]" asks the library for image 0 alone, so
-  // that the coders stop after it.
-  if (ScenesAreImages(data, dataSize)) wandLibrary.MagickSetFilename(wand, "[0]");
-}
-
 // False for a picture of more pixels than this build decodes, told by the
-// header alone before the library makes room for its pixels anywhere.
+// header alone before the library makes room for its pixels anywhere. (The
+// ping asks for no scene range: Debian's ImageMagick 6 leaks a string when
+// it pings a PNM file with one.)
 bool FitsTheLimits(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat) {
   MagickWand* probe = wandLibrary.NewMagickWand();
   if (probe == nullptr) return true;  // the read itself then decides
-  PrepareRead(probe, data, dataSize, extensionFormat);
+  SetFormatByExtension(probe, extensionFormat, data, dataSize);
   bool fits = true;
   if (wandLibrary.MagickPingImageBlob(probe, data, dataSize) != MagickFalse) {
     uint64_t area = static_cast<uint64_t>(wandLibrary.MagickGetImageWidth(probe)) *
@@ -154,7 +145,11 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
   if (!FitsTheLimits(data, dataSize, extensionFormat)) return kResultFileReadError;
-  PrepareRead(wand, data, dataSize, extensionFormat);
+  SetFormatByExtension(wand, extensionFormat, data, dataSize);
+  // The host wants the first image (the first frame, the merged picture of
+  // a layered file, page one): "[0]" asks the library for image 0 alone, so
+  // that the coders stop after it.
+  if (ScenesAreImages(data, dataSize)) wandLibrary.MagickSetFilename(wand, "[0]");
   // A read can report success and still leave an error on the wand and no
   // usable picture (a size over the limits, for one): that is a failed read.
   if (wandLibrary.MagickReadImageBlob(wand, data, dataSize) == MagickFalse ||

@@ -21,8 +21,43 @@ size_t blobCalls = 0;
 
 std::vector<unsigned char> picture;
 
-uint32_t Offset(const uint8_t* bytes) {
-  return bytes[10] | (bytes[11] << 8) | (bytes[12] << 16) | (static_cast<uint32_t>(bytes[13]) << 24);
+uint32_t Read32(const uint8_t* bytes) {
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+uint32_t Offset(const uint8_t* bytes) { return Read32(bytes + 10); }
+
+// What the host must get of a cuttable blob: its header bytes, and its
+// bytes from the pixel offset on, no more than the rows take where an
+// uncompressed header says how many that is (a colour profile may follow
+// them); 32-bit bit fields with alpha behind a V4 or V5 header come under
+// their first 40 bytes made a BI_RGB header.
+struct Expected {
+  std::vector<unsigned char> header;
+  size_t pixelSize;
+};
+
+Expected ExpectedBlocks(const uint8_t* blob, size_t size) {
+  size_t offset = Offset(blob);
+  Expected expected{std::vector<unsigned char>(blob + 14, blob + offset), size - offset};
+  const std::vector<unsigned char>& info = expected.header;
+  if (info.size() < 40) return expected;
+  uint32_t compression = Read32(&info[16]);
+  unsigned bits = info[14] | (info[15] << 8);
+  if (compression == 0 || compression == 3) {
+    int32_t height = static_cast<int32_t>(Read32(&info[8]));
+    uint64_t rows = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
+    uint64_t rowsSize = (static_cast<uint64_t>(Read32(&info[4])) * bits + 31) / 32 * 4 * rows;
+    if (rowsSize < expected.pixelSize) expected.pixelSize = static_cast<size_t>(rowsSize);
+  }
+  if (info.size() >= 56 && Read32(&info[0]) >= 56 && bits == 32 && compression == 3 &&
+      Read32(&info[40]) == 0x00FF0000 && Read32(&info[44]) == 0x0000FF00 && Read32(&info[48]) == 0x000000FF &&
+      Read32(&info[52]) == 0xFF000000) {
+    expected.header.resize(40);
+    expected.header[0] = 40, expected.header[1] = expected.header[2] = expected.header[3] = 0;
+    expected.header[16] = expected.header[17] = expected.header[18] = expected.header[19] = 0;
+  }
+  return expected;
 }
 
 // GetPicture on the tiny picture with the current blob; checks the blocks
@@ -40,9 +75,12 @@ ResultCode CutOnce() {
   if (cuttable) {
     if (result != kResultSuccess) fuzz::Fail("a cuttable blob was refused");
     size_t offset = Offset(blobData);
+    Expected expected = ExpectedBlocks(blobData, blobSize);
     // The blocks must hold exactly these bytes; ASan reports a shorter block.
-    if (memcmp(header, blobData + 14, offset - 14) != 0) fuzz::Fail("header block differs");
-    if (memcmp(pixels, blobData + offset, blobSize - offset) != 0) fuzz::Fail("pixel block differs");
+    if (!expected.header.empty() && memcmp(header, expected.header.data(), expected.header.size()) != 0) {
+      fuzz::Fail("header block differs");
+    }
+    if (memcmp(pixels, blobData + offset, expected.pixelSize) != 0) fuzz::Fail("pixel block differs");
     free(header);
     free(pixels);
   } else if (result != kResultBrokenData) {
