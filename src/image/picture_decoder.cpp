@@ -70,7 +70,8 @@ bool CutBmp(const unsigned char* blob, size_t blobLength, DibParts* parts) {
     int32_t height = static_cast<int32_t>(LittleEndian32(info + 8));
     uint64_t rows = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
     uint64_t stride = (width * (info[14] | (info[15] << 8)) + 31) / 32 * 4;
-    if (stride * rows < parts->pixelSize) parts->pixelSize = static_cast<size_t>(stride * rows);
+    // Rows that would take more than the blob has leave it as it is.
+    if (rows != 0 && stride <= parts->pixelSize / rows) parts->pixelSize = static_cast<size_t>(stride * rows);
   }
   if (HasAlphaBitFields(info, parts->headerSize)) {
     memcpy(parts->plainHeader, info, kInfoHeaderSize);

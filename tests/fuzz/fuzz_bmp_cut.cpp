@@ -47,8 +47,8 @@ Expected ExpectedBlocks(const uint8_t* blob, size_t size) {
   if (compression == 0 || compression == 3) {
     int32_t height = static_cast<int32_t>(Read32(&info[8]));
     uint64_t rows = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
-    uint64_t rowsSize = (static_cast<uint64_t>(Read32(&info[4])) * bits + 31) / 32 * 4 * rows;
-    if (rowsSize < expected.pixelSize) expected.pixelSize = static_cast<size_t>(rowsSize);
+    uint64_t stride = (static_cast<uint64_t>(Read32(&info[4])) * bits + 31) / 32 * 4;
+    if (rows != 0 && stride <= expected.pixelSize / rows) expected.pixelSize = static_cast<size_t>(stride * rows);
   }
   if (info.size() >= 56 && Read32(&info[0]) >= 56 && bits == 32 && compression == 3 &&
       Read32(&info[40]) == 0x00FF0000 && Read32(&info[44]) == 0x0000FF00 && Read32(&info[48]) == 0x000000FF &&
