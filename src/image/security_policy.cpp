@@ -6,8 +6,9 @@ namespace {
 
 // Coders that read or write other files, run scripts, fetch URLs, show
 // windows or start programs, and the Ghostscript formats, which the library
-// hands to an external program (EPT too, PostScript with a TIFF preview,
-// whose reader also leaks on a truncated header). "@" paths read a list of
+// hands to an external program (PCL to GhostPCL, whose reader, pinged,
+// also runs on past any sensible time for a few bytes; EPT too, PostScript
+// with a TIFF preview, whose reader also leaks on a truncated header). "@" paths read a list of
 // file names from a file, and the pixel cache (MPC, CACHE) reads the file
 // beside it. The video formats go to ffmpeg. No delegate program may be
 // started at all. The library draws SVG through MVG, so SVG cannot decode
@@ -40,6 +41,7 @@ namespace {
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"EPT3\"/>\n"      \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"PDF\"/>\n"       \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"XPS\"/>\n"       \
+  "  <policy domain=\"coder\" rights=\"none\" pattern=\"PCL\"/>\n"       \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"MPC\"/>\n"       \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"CACHE\"/>\n"     \
   "  <policy domain=\"coder\" rights=\"none\" pattern=\"VIDEO\"/>\n"     \
