@@ -37,6 +37,16 @@ std::string ModulePath() {
   return path != nullptr && path[0] != 0 ? path : VELMORA_DEFAULT_MODULE;
 }
 
+// The library's blob as bytes of our own; the blob goes back to it.
+std::vector<unsigned char> TakeBlob(unsigned char* blob, size_t length) {
+  std::vector<unsigned char> bytes;
+  if (blob != nullptr) {
+    bytes.assign(blob, blob + length);
+    MagickRelinquishMemory(blob);
+  }
+  return bytes;
+}
+
 // A plasma, so both coders see detail rather than a flat gradient.
 std::vector<unsigned char> MakePicture(const char* format, int size) {
   std::vector<unsigned char> bytes;
@@ -48,10 +58,7 @@ std::vector<unsigned char> MakePicture(const char* format, int size) {
     MagickSetImageFormat(wand, format);
     size_t length = 0;
     unsigned char* blob = MagickGetImageBlob(wand, &length);
-    if (blob != nullptr) {
-      bytes.assign(blob, blob + length);
-      MagickRelinquishMemory(blob);
-    }
+    bytes = TakeBlob(blob, length);
   }
   DestroyMagickWand(wand);
   return bytes;
@@ -71,10 +78,7 @@ std::vector<unsigned char> MakeAnimation() {
     MagickSetFormat(animation, "GIF");
     size_t length = 0;
     unsigned char* blob = MagickGetImagesBlob(animation, &length);
-    if (blob != nullptr) {
-      bytes.assign(blob, blob + length);
-      MagickRelinquishMemory(blob);
-    }
+    bytes = TakeBlob(blob, length);
     DestroyMagickWand(animation);
   }
   DestroyMagickWand(frame);

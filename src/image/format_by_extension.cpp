@@ -90,8 +90,6 @@ bool AcceptedAsFormatByExtension(const ExtensionFormat* format, const void* head
   return pinged;
 }
 
-void SetFormatByExtension(MagickWand* wand, const ExtensionFormat* format, const void* data,
-                          size_t length) {
-  // A failure leaves the wand unset, and the read then fails as it would.
-  if (MayReadAs(format, data, length)) wandLibrary.MagickSetFormat(wand, format->name);
+const char* FormatToReadAs(const ExtensionFormat* format, const void* data, size_t length) {
+  return MayReadAs(format, data, length) ? format->name : nullptr;
 }

@@ -32,6 +32,18 @@ bool ResolveFrom(HMODULE library) {
          ResolveFunction(library, "IsRightsAuthorized", &signatures.isRightsAuthorized);
 }
 
+// The format that the signature table names for the bytes, or null (also
+// where the table can't be asked). The name lives in the library's table.
+const char* SignatureName(const void* data, size_t length) {
+  if (!signaturesResolved) return nullptr;
+  ExceptionInfo* exception = signatures.acquireException();
+  if (exception == nullptr) return nullptr;
+  const MagicInfo* magic =
+      signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
+  signatures.destroyException(exception);
+  return magic != nullptr ? signatures.getMagicName(magic) : nullptr;
+}
+
 }  // namespace
 
 void ResolveFormatSignatures() {
@@ -42,53 +54,28 @@ void ResolveFormatSignatures() {
                        ResolveFrom(GetModuleHandleW(WIDE("CORE_RL_MagickCore_.dll")));
 }
 
-bool SignatureNamesDecodableFormat(const void* data, size_t length) {
-  if (!signaturesResolved) return false;
-  ExceptionInfo* exception = signatures.acquireException();
-  if (exception == nullptr) return false;
-  bool decodable = false;
-  const MagicInfo* magic =
-      signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
-  const char* name = magic != nullptr ? signatures.getMagicName(magic) : nullptr;
-  if (name != nullptr) {
-    const MagickInfo* format = signatures.getMagickInfo(name, exception);
-    // A format that the security policy refuses is no format we read.
-    decodable = format != nullptr && signatures.getImageDecoder(format) != nullptr &&
-                signatures.isRightsAuthorized(CoderPolicyDomain, ReadPolicyRights, name) != MagickFalse;
-  }
-  signatures.destroyException(exception);
-  return decodable;
-}
-
 bool FormatIsDecodable(const char* name) {
   if (!signaturesResolved) return false;
   ExceptionInfo* exception = signatures.acquireException();
   if (exception == nullptr) return false;
   const MagickInfo* format = signatures.getMagickInfo(name, exception);
+  // A format that the security policy refuses is no format we read.
   bool decodable = format != nullptr && signatures.getImageDecoder(format) != nullptr &&
                    signatures.isRightsAuthorized(CoderPolicyDomain, ReadPolicyRights, name) != MagickFalse;
   signatures.destroyException(exception);
   return decodable;
 }
 
+bool SignatureNamesDecodableFormat(const void* data, size_t length) {
+  const char* name = SignatureName(data, length);
+  return name != nullptr && FormatIsDecodable(name);
+}
+
 bool SignatureNamesNoFormat(const void* data, size_t length) {
-  if (!signaturesResolved) return false;
-  ExceptionInfo* exception = signatures.acquireException();
-  if (exception == nullptr) return false;
-  const MagicInfo* magic =
-      signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
-  signatures.destroyException(exception);
-  return magic == nullptr;
+  return signaturesResolved && SignatureName(data, length) == nullptr;
 }
 
 bool ScenesAreImages(const void* data, size_t length) {
-  if (!signaturesResolved) return true;
-  ExceptionInfo* exception = signatures.acquireException();
-  if (exception == nullptr) return true;
-  const MagicInfo* magic =
-      signatures.getMagicInfo(static_cast<const unsigned char*>(data), length, exception);
-  const char* name = magic != nullptr ? signatures.getMagicName(magic) : nullptr;
-  bool images = name == nullptr || (strcmp(name, "PCD") != 0 && strcmp(name, "PCDS") != 0);
-  signatures.destroyException(exception);
-  return images;
+  const char* name = SignatureName(data, length);
+  return name == nullptr || (strcmp(name, "PCD") != 0 && strcmp(name, "PCDS") != 0);
 }

@@ -99,10 +99,11 @@ void ConvertToSrgb(MagickWand* wand) {
   unsigned char* embedded = wandLibrary.MagickGetImageProfile(wand, "icc", &length);
   if (embedded == nullptr) return;
   wandLibrary.MagickRelinquishMemory(embedded);
+  if (length == 0) return;
   char* description = wandLibrary.MagickGetImageProperty(wand, "icc:description");
   bool srgb = description != nullptr && strstr(description, "sRGB") != nullptr;
   if (description != nullptr) wandLibrary.MagickRelinquishMemory(description);
-  if (srgb || length == 0) return;
+  if (srgb) return;
   size_t srgbLength = 0;
   const unsigned char* target = SrgbProfile(&srgbLength);
   // A profile that the library can't apply leaves the pixels as they were.
@@ -113,10 +114,10 @@ void ConvertToSrgb(MagickWand* wand) {
 // header alone before the library makes room for its pixels anywhere. (The
 // ping asks for no scene range: Debian's ImageMagick 6 leaks a string when
 // it pings a PNM file with one.)
-bool FitsTheLimits(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat) {
+bool FitsTheLimits(const void* data, uint32_t dataSize, const char* readFormat) {
   MagickWand* probe = wandLibrary.NewMagickWand();
   if (probe == nullptr) return true;  // the read itself then decides
-  SetFormatByExtension(probe, extensionFormat, data, dataSize);
+  if (readFormat != nullptr) wandLibrary.MagickSetFormat(probe, readFormat);
   bool fits = true;
   if (wandLibrary.MagickPingImageBlob(probe, data, dataSize) != MagickFalse) {
     uint64_t area = static_cast<uint64_t>(wandLibrary.MagickGetImageWidth(probe)) *
@@ -145,8 +146,11 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   WandGuard guard(wandLibrary.NewMagickWand());
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
-  if (!FitsTheLimits(data, dataSize, extensionFormat)) return kResultFileReadError;
-  SetFormatByExtension(wand, extensionFormat, data, dataSize);
+  // A failure to set the format leaves the wand as it was, and the read
+  // then fails as it would.
+  const char* readFormat = FormatToReadAs(extensionFormat, data, dataSize);
+  if (!FitsTheLimits(data, dataSize, readFormat)) return kResultFileReadError;
+  if (readFormat != nullptr) wandLibrary.MagickSetFormat(wand, readFormat);
   // The host wants the first image (the first frame, the merged picture of
   // a layered file, page one): "[0]" asks the library for image 0 alone, so
   // that the coders stop after it.

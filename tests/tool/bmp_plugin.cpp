@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "plugin/plugin_api.h"
-
-#if !defined(_WIN32)
-#  include <unistd.h>
-#endif
+#include "plugin_parts.h"
 
 namespace {
 
@@ -70,19 +67,6 @@ ResultCode Cut(const std::vector<unsigned char>& bmp, HLOCAL* bitmapInfoOut, HLO
   return result;
 }
 
-FILE* OpenWide(const WCHAR* name) {
-#if defined(_WIN32)
-  return _wfopen(reinterpret_cast<const wchar_t*>(name), L"rb");
-#else
-  std::string narrow;
-  for (; *name != 0; ++name) {
-    if (*name > 0x7F) return nullptr;
-    narrow.push_back(static_cast<char>(*name));
-  }
-  return fopen(narrow.c_str(), "rb");
-#endif
-}
-
 ResultCode Decode(FILE* file, const void* source, LONG_PTR length, uint32_t flags, HLOCAL* bitmapInfoOut,
                   HLOCAL* bitsOut, ProgressCallback progress, LONG_PTR userData) {
   std::vector<unsigned char> bytes;
@@ -105,34 +89,18 @@ ResultCode Decode(FILE* file, const void* source, LONG_PTR length, uint32_t flag
 }  // namespace
 
 extern "C" int32_t WINAPI GetPluginInfo(int32_t index, char* buffer, int32_t length) {
-  const char* text = index >= 0 && index < kSlotCount ? kSlots[index] : "";
-  if (length < 1) return 0;
-  int32_t bytes = 0;
-  for (; text[bytes] != 0 && bytes < length - 1; ++bytes) buffer[bytes] = text[bytes];
-  buffer[bytes] = 0;
-  return bytes;
+  return CopySlot(index >= 0 && index < kSlotCount ? kSlots[index] : "", buffer, length);
 }
 
 extern "C" int32_t WINAPI GetPluginInfoW(int32_t index, WCHAR* buffer, int32_t length) {
-  const char* text = index >= 0 && index < kSlotCount ? kSlots[index] : "";
-  if (length < 1) return 0;
-  int32_t units = 0;
-  for (; text[units] != 0 && units < length - 1; ++units) buffer[units] = static_cast<WCHAR>(text[units]);
-  buffer[units] = 0;
-  return units;
+  return CopySlot(index >= 0 && index < kSlotCount ? kSlots[index] : "", buffer, length);
 }
 
 extern "C" int32_t WINAPI IsSupported(const char*, UINT_PTR headerSource) {
   if (headerSource >= 0x10000) return IsBmp(reinterpret_cast<const unsigned char*>(headerSource), 2) ? 1 : 0;
   unsigned char start[2];
-#if defined(_WIN32)
-  DWORD count = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(headerSource), start, sizeof start, &count, nullptr)) return 0;
-#else
-  ssize_t count = read(static_cast<int>(headerSource), start, sizeof start);
-  if (count < 0) return 0;
-#endif
-  return IsBmp(start, static_cast<size_t>(count)) ? 1 : 0;
+  size_t count = 0;
+  return ReadFromHandle(headerSource, start, sizeof start, &count) && IsBmp(start, count) ? 1 : 0;
 }
 
 extern "C" int32_t WINAPI IsSupportedW(const WCHAR*, UINT_PTR headerSource) {

@@ -13,10 +13,7 @@
 #include <string>
 
 #include "plugin/plugin_api.h"
-
-#if !defined(_WIN32)
-#  include <unistd.h>
-#endif
+#include "plugin_parts.h"
 
 namespace {
 
@@ -124,21 +121,14 @@ extern "C" int32_t WINAPI GetPluginInfo(int32_t index, char* buffer, int32_t len
     strcpy(buffer, text);
     return static_cast<int32_t>(strlen(text));
   }
-  if (length < 1) return 0;
-  int32_t bytes = 0;
-  for (; text[bytes] != 0 && bytes < length - 1; ++bytes) buffer[bytes] = text[bytes];
-  buffer[bytes] = 0;
-  return bytes;
+  return CopySlot(text, buffer, length);
 }
 
 // With its faults slot 0 names another kind of plug-in, and the answers
 // count the terminator.
 extern "C" int32_t WINAPI GetPluginInfoW(int32_t index, WCHAR* buffer, int32_t length) {
-  if (length < 1) return 0;
   const char* text = kFaults && index == 0 ? "00AM" : index >= 0 && index < kSlotCount ? kSlots[index] : "";
-  int32_t units = 0;
-  for (; text[units] != 0 && units < length - 1; ++units) buffer[units] = static_cast<WCHAR>(text[units]);
-  buffer[units] = 0;
+  int32_t units = CopySlot(text, buffer, length);
   return kFaults && units != 0 ? units + 1 : units;
 }
 
@@ -147,14 +137,9 @@ extern "C" int32_t WINAPI IsSupported(const char*, UINT_PTR headerSource) {
   if (kFaults) return headerSource >= 0x10000 ? 1 : 0;
   if (headerSource >= 0x10000) return IsPicture(reinterpret_cast<const unsigned char*>(headerSource), 4) ? 1 : 0;
   unsigned char start[4];
-#if defined(_WIN32)
-  DWORD count = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(headerSource), start, sizeof start, &count, nullptr)) return 0;
-#else
-  ssize_t count = read(static_cast<int>(headerSource), start, sizeof start);
-  if (count < 0) return 0;
-#endif
-  return IsPicture(start, static_cast<size_t>(count)) ? 1 : 0;
+  size_t count = 0;
+  if (!ReadFromHandle(headerSource, start, sizeof start, &count)) return 0;
+  return IsPicture(start, count) ? 1 : 0;
 }
 
 extern "C" ResultCode WINAPI GetPicture(const void* source, LONG_PTR length, uint32_t flags, HLOCAL* bitmapInfoOut,
@@ -218,19 +203,6 @@ bool HeaderSize(const unsigned char* bytes, size_t count, int32_t* width, int32_
     return true;
   }
   return false;
-}
-
-FILE* OpenWide(const WCHAR* name) {
-#if defined(_WIN32)
-  return _wfopen(reinterpret_cast<const wchar_t*>(name), L"rb");
-#else
-  std::string narrow;
-  for (; *name != 0; ++name) {
-    if (*name > 0x7F) return nullptr;
-    narrow.push_back(static_cast<char>(*name));
-  }
-  return fopen(narrow.c_str(), "rb");
-#endif
 }
 
 // With its faults the size that the file's header gives, at 24 bits: a record
