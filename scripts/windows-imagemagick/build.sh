@@ -22,12 +22,17 @@ fi
 
 log() { echo "== [$ARCH] $*" >&2; }
 
-# Unpacks with Debian's patches applied; sets $S to the tree.
+# Unpacks with Debian's patches applied, then ours (patches/<package>/, in
+# name order); sets $S to the tree.
 unpack() {
-  local ver
+  local ver p
   ver=$(revision_of "$1")
   S=$WORK/src/$1
   dpkg-source --no-copy -x "$SRC/${1}_${ver#*:}.dsc" "$S" >/dev/null
+  for p in "$HERE/patches/$1"/*.patch; do
+    [ -f "$p" ] || continue
+    patch -d "$S" -p1 --no-backup-if-mismatch < "$p" >&2
+  done
 }
 
 # One builder per arch at a time; the other arch may run alongside.
@@ -249,9 +254,6 @@ pkg_config_file libraw_r "$(sed -n 's/^#define LIBRAW_MAJOR_VERSION \([0-9]*\)/\
 
 log imagemagick
 cd "$IMSRC"
-for p in "$HERE"/patches/*.patch; do
-  patch -p1 --no-backup-if-mismatch < "$p" >&2
-done
 # Debian's patches touch configure.ac, and Debian regenerates likewise.
 autoreconf -fi >&2
 # The fixed prefix keeps build paths out of the library. heic.c includes

@@ -44,7 +44,7 @@ compute_key() {
   fi
   (
     cd "$HERE" || exit 1
-    for f in sources.txt common.sh build.sh patches/*.patch; do
+    for f in sources.txt common.sh build.sh patches/*/*.patch; do
       printf '%s\n' "$f"
       cat "$f"
     done
