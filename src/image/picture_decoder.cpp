@@ -110,19 +110,64 @@ void ConvertToSrgb(MagickWand* wand) {
   wandLibrary.MagickProfileImage(wand, "icc", target, srgbLength);
 }
 
-// False for a picture of more pixels than this build decodes, told by the
-// header alone before the library makes room for its pixels anywhere. (The
-// ping asks for no scene range: Debian's ImageMagick 6 leaks a string when
-// it pings a PNM file with one.)
+// Where a GIF's first frame lies on the picture's logical screen.
+struct Canvas {
+  uint64_t width, height;
+  ssize_t frameX, frameY;
+};
+
+// True for a GIF whose first frame does not cover its logical screen: every
+// viewer shows that frame on the screen, where the frame does not cover it
+// transparent. A frame that reaches past the screen widens it, as viewers
+// do. The library reads the frame alone, with the screen as its page.
+bool FrameOnCanvas(MagickWand* wand, Canvas* canvas) {
+  char* format = wandLibrary.MagickGetImageFormat(wand);
+  if (format == nullptr) return false;
+  bool gif = strcmp(format, "GIF") == 0 || strcmp(format, "GIF87") == 0;
+  wandLibrary.MagickRelinquishMemory(format);
+  size_t pageWidth = 0, pageHeight = 0;
+  ssize_t x = 0, y = 0;
+  if (!gif || wandLibrary.MagickGetImagePage(wand, &pageWidth, &pageHeight, &x, &y) == MagickFalse) {
+    return false;
+  }
+  if (x < 0 || y < 0) return false;
+  uint64_t width = wandLibrary.MagickGetImageWidth(wand), height = wandLibrary.MagickGetImageHeight(wand);
+  canvas->width = pageWidth > width + x ? pageWidth : width + x;
+  canvas->height = pageHeight > height + y ? pageHeight : height + y;
+  canvas->frameX = x;
+  canvas->frameY = y;
+  return canvas->width != width || canvas->height != height;
+}
+
+// The first frame drawn on its canvas; false when the library could not.
+bool PutOnCanvas(MagickWand* wand, const Canvas& canvas) {
+  PixelWand* transparent = wandLibrary.NewPixelWand();
+  if (transparent == nullptr) return false;
+  bool drawn = wandLibrary.PixelSetColor(transparent, "none") != MagickFalse &&
+               wandLibrary.MagickSetImageBackgroundColor(wand, transparent) != MagickFalse &&
+               wandLibrary.MagickExtentImage(wand, canvas.width, canvas.height, -canvas.frameX,
+                                             -canvas.frameY) != MagickFalse;
+  wandLibrary.DestroyPixelWand(transparent);
+  return drawn;
+}
+
+// False for a picture of more pixels than this build decodes (a GIF's
+// canvas counts), told by the header alone before the library makes room for
+// its pixels anywhere. (The ping asks for no scene range: Debian's
+// ImageMagick 6 leaks a string when it pings a PNM file with one.)
 bool FitsTheLimits(const void* data, uint32_t dataSize, const char* readFormat) {
   MagickWand* probe = wandLibrary.NewMagickWand();
   if (probe == nullptr) return true;  // the read itself then decides
   if (readFormat != nullptr) wandLibrary.MagickSetFormat(probe, readFormat);
   bool fits = true;
   if (wandLibrary.MagickPingImageBlob(probe, data, dataSize) != MagickFalse) {
-    uint64_t area = static_cast<uint64_t>(wandLibrary.MagickGetImageWidth(probe)) *
-                    wandLibrary.MagickGetImageHeight(probe);
-    fits = area <= LargestPictureArea();
+    Canvas canvas;
+    if (!FrameOnCanvas(probe, &canvas)) {
+      canvas.width = wandLibrary.MagickGetImageWidth(probe);
+      canvas.height = wandLibrary.MagickGetImageHeight(probe);
+    }
+    fits = canvas.width <= LargestPictureArea() && canvas.height <= LargestPictureArea() &&
+           canvas.width * canvas.height <= LargestPictureArea();
   }
   wandLibrary.DestroyMagickWand(probe);
   return fits;
@@ -162,6 +207,8 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
     return kResultFileReadError;
   }
   wandLibrary.MagickResetIterator(wand);
+  Canvas canvas;
+  if (FrameOnCanvas(wand, &canvas) && !PutOnCanvas(wand, canvas)) return kResultFileReadError;
   ConvertToSrgb(wand);
   if (wandLibrary.MagickSetFormat(wand, "BMP") == MagickFalse) return kResultFileReadError;
   // The plainest DIB, which every host reads: a 40-byte BITMAPINFOHEADER and

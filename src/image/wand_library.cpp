@@ -36,7 +36,11 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
          VELMORA_RESOLVE(MagickResetIterator) && VELMORA_RESOLVE(MagickSetFormat) &&
          VELMORA_RESOLVE(MagickSetOption) && VELMORA_RESOLVE(MagickSetCompression) &&
          VELMORA_RESOLVE(MagickGetImageAlphaChannel) && VELMORA_RESOLVE(MagickGetImageWidth) &&
-         VELMORA_RESOLVE(MagickGetImageHeight) && VELMORA_RESOLVE(MagickGetImageProfile) &&
+         VELMORA_RESOLVE(MagickGetImageHeight) && VELMORA_RESOLVE(MagickGetImageFormat) &&
+         VELMORA_RESOLVE(MagickGetImagePage) && VELMORA_RESOLVE(MagickSetImageBackgroundColor) &&
+         VELMORA_RESOLVE(MagickExtentImage) && VELMORA_RESOLVE(NewPixelWand) &&
+         VELMORA_RESOLVE(DestroyPixelWand) && VELMORA_RESOLVE(PixelSetColor) &&
+         VELMORA_RESOLVE(MagickGetImageProfile) &&
          VELMORA_RESOLVE(MagickGetImageProperty) && VELMORA_RESOLVE(MagickProfileImage) &&
          VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
          VELMORA_RESOLVE(ClearMagickWand) &&

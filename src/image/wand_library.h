@@ -22,6 +22,14 @@ struct WandFunctions {
   MagickBooleanType (*MagickGetImageAlphaChannel)(MagickWand*);
   size_t (*MagickGetImageWidth)(MagickWand*);
   size_t (*MagickGetImageHeight)(MagickWand*);
+  char* (*MagickGetImageFormat)(MagickWand*);
+  MagickBooleanType (*MagickGetImagePage)(MagickWand*, size_t*, size_t*, ssize_t*, ssize_t*);
+  MagickBooleanType (*MagickSetImageBackgroundColor)(MagickWand*, const PixelWand*);
+  MagickBooleanType (*MagickExtentImage)(MagickWand*, const size_t, const size_t, const ssize_t,
+                                         const ssize_t);
+  PixelWand* (*NewPixelWand)(void);
+  PixelWand* (*DestroyPixelWand)(PixelWand*);
+  MagickBooleanType (*PixelSetColor)(PixelWand*, const char*);
   unsigned char* (*MagickGetImageProfile)(MagickWand*, const char*, size_t*);
   char* (*MagickGetImageProperty)(MagickWand*, const char*);
   MagickBooleanType (*MagickProfileImage)(MagickWand*, const char*, const void*, const size_t);

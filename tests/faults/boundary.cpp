@@ -251,6 +251,7 @@ enum WandEntry {
   kSetFormatEntry,
   kGetImageBlobEntry,
   kRelinquishMemoryEntry,
+  kGetImageFormatEntry,
   kWandEntryCount,
 };
 
@@ -337,6 +338,14 @@ unsigned char* GetImageBlob(Wand wand, size_t* length) {
   return blob;
 }
 
+// The format's name is the library's memory too, given back like a blob.
+char* GetImageFormat(Wand wand) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  char* format = Real<char* (*)(Wand)>(kGetImageFormatEntry)(wand);
+  Take(kBlob, fromModule, format);
+  return format;
+}
+
 void* RelinquishMemory(void* memory) {
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kRelinquishMemory, fromModule);
@@ -362,6 +371,7 @@ const StandIn kStandIns[] = {
     {"MagickSetFormat", kSetFormatEntry, reinterpret_cast<void*>(&SetFormat)},
     {"MagickGetImageBlob", kGetImageBlobEntry, reinterpret_cast<void*>(&GetImageBlob)},
     {"MagickRelinquishMemory", kRelinquishMemoryEntry, reinterpret_cast<void*>(&RelinquishMemory)},
+    {"MagickGetImageFormat", kGetImageFormatEntry, reinterpret_cast<void*>(&GetImageFormat)},
 };
 
 }  // namespace
