@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/bare_library.h"
+#include "support/crc32.h"
 #include "support/png_file.h"
 #include "support/test_host.h"
 
@@ -247,20 +248,6 @@ TEST_F(WindowsModuleTest, PicturesOverTheLimitsFail) {
       EXPECT_EQ(dib.result, kResultFileReadError);
     }
   }
-}
-
-uint32_t Crc32(const std::vector<unsigned char>& bytes) {
-  static uint32_t table[256];
-  if (table[1] == 0) {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-  }
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
 }
 
 // A 32-bit host opens a phone's full-size photo, as a 64-bit host does: the
