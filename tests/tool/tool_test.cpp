@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/dib_pixels.h"
 #include "support/test_host.h"
 
 #if defined(_WIN32)
@@ -369,7 +370,21 @@ BmpParts ReadBmp(const std::string& path) {
   return parts;
 }
 
-TEST(ToolDecode, WritesABmpPerFileThatDecodesToTheSamePixels) {
+// The colours of a BMP file's pixels, alpha set aside: the library reads the
+// fourth byte of a 32-bit BI_RGB pixel, where velmora's DIBs keep alpha, as
+// the unused byte that Windows takes it for.
+std::vector<unsigned char> OpaqueColours(const BmpParts& parts) {
+  Dib dib;
+  dib.header = parts.header;
+  dib.pixels = parts.pixels;
+  dib.readable = ReadDibLayout(dib.header.data(), dib.header.size(), &dib.layout);
+  std::vector<unsigned char> rgba = DibToRgba(dib);
+  EXPECT_FALSE(rgba.empty());
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  return rgba;
+}
+
+TEST(ToolDecode, WritesABmpPerFileThatDecodesToTheSameColours) {
   std::string folder = ScratchFolder() + "/made/here";
   std::vector<std::string> pictures = {FixturePath("picture.png"), Png("basn6a08.png"), Png("basn3p04.png")};
   std::vector<std::string> arguments = {"decode", ModulePath(), "-o", folder};
@@ -388,7 +403,7 @@ TEST(ToolDecode, WritesABmpPerFileThatDecodesToTheSamePixels) {
     ToolRun second = RunTool({"decode", ModulePath(), written, "-o", again});
     ASSERT_EQ(second.status, 0) << Describe(second);
     BmpParts roundTrip = ReadBmp(again + "/" + BaseName(written) + ".bmp");
-    EXPECT_EQ(roundTrip.pixels, first.pixels);
+    EXPECT_EQ(OpaqueColours(roundTrip), OpaqueColours(first));
   }
 }
 
