@@ -120,6 +120,7 @@ ResultCode Decode(const NamedInput& input) {
   switch (result) {
     case kResultSuccess:
       if (header == nullptr || pixels == nullptr) fuzz::Fail("success without both blocks");
+      fuzz::CheckPlainDib(header, pixels);
       free(header);
       free(pixels);
       break;
