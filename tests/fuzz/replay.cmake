@@ -30,7 +30,9 @@ if(count EQUAL 0)
   message(FATAL_ERROR "No inputs in ${INPUTS}")
 endif()
 message(STATUS "Replaying ${count} inputs through ${FUZZER}")
-execute_process(COMMAND "${FUZZER}" -rss_limit_mb=2048 -timeout=10 ${files}
+# No single allocation of a gigabyte: under the fuzzers' limits none is
+# needed, and a regression input that asks for one then fails.
+execute_process(COMMAND "${FUZZER}" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 ${files}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${FUZZER} failed (${result}) on one of its inputs")
