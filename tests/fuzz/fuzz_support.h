@@ -6,12 +6,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <string.h>
-
 #include <vector>
 
 #include "image/magick_wand.h"
-#include "image/wand_library.h"
 #include "plugin/plugin_api.h"
 
 namespace fuzz {
