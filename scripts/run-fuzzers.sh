@@ -7,7 +7,10 @@
 # timeout or an out-of-memory input; the input is left under
 # build/fuzz/artifacts/<target>/.
 # The random seed is fixed (FUZZ_SEED, default 1), so a run repeats the
-# last one's search as far as its time allows.
+# last one's search as far as its time allows. FUZZ_KEEP_GOING=1 runs each
+# target in libFuzzer's fork mode, which goes on past a finding and leaves
+# every input, for long runs. FUZZ_TARGETS (names without "fuzz_") picks
+# the targets to fuzz; all are replayed.
 #   run-fuzzers.sh [SECONDS]
 set -euo pipefail
 
@@ -39,6 +42,8 @@ ctest --test-dir "$build" --output-on-failure -L fuzz -j "$jobs" || replay_faile
 readers="jpeg png gif bmp ico tga tiff webp heic avif jp2 psd pnm dds pcx sgi xpm miff dng"
 targets="config_text extension_filter bmp_cut get_picture probe"
 for family in $readers; do targets+=" read_$family"; done
+# FUZZ_TARGETS="read_tiff probe" fuzzes only those.
+targets=${FUZZ_TARGETS:-$targets}
 
 # The largest input each target takes: a configuration file and a filter are
 # short texts, the probe sees 2048 bytes, a tiny picture of a family fits in
@@ -65,8 +70,9 @@ fuzz_one() {
   local name=$1
   local fuzzer=$build/tests/fuzz/fuzz_$name corpus=$build/corpus/$name
   local artifacts=$build/artifacts/$name log=$build/logs/$name.log
-  # Copies of the seeds: the folders they come from stay untouched.
-  rm -rf "$corpus"
+  # Copies of the seeds: the folders they come from stay untouched. The
+  # last run's findings go.
+  rm -rf "$corpus" "$artifacts"
   mkdir -p "$corpus" "$artifacts"
   local folder status=0
   for folder in $(seed_folders "$name"); do
@@ -77,7 +83,11 @@ fuzz_one() {
     fi
     find "$folder" -type f ! -name '.*' -exec cp --backup=numbered {} "$corpus/" \;
   done
-  "$fuzzer" "$corpus" \
+  local keep_going=()
+  if [ "${FUZZ_KEEP_GOING:-0}" = 1 ]; then
+    keep_going=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
+  fi
+  "$fuzzer" "$corpus" "${keep_going[@]}" \
     -max_total_time="$seconds" \
     -seed="${FUZZ_SEED:-1}" \
     -rss_limit_mb=2048 \
@@ -103,18 +113,25 @@ failed=()
 for name in $targets; do
   log=$build/logs/$name.log
   status=$(cat "$build/logs/$name.status" 2>/dev/null || echo 1)
-  # libFuzzer's last status line holds the coverage it reached.
-  last=$(grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" | tail -n 1 || true)
+  # libFuzzer's last status line holds the coverage it reached (in fork
+  # mode, "#N: cov: ...").
+  last=$(grep -E '^#[0-9]+(:|[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED))' "$log" | tail -n 1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log")
+  if [ -z "$runs" ]; then  # fork mode prints no final stats
+    runs=$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")
+    speed=$(sed -n 's/.* exec\/s \([0-9]*\).*/\1/p' <<<"$last")
+  fi
   printf '%-22s runs %-9s exec/s %-6s cov %-6s ft %-6s rss %s MB\n' "fuzz_$name" "${runs:--}" \
     "${speed:--}" "${cov:--}" "${ft:--}" "${rss:--}"
-  if [ "$status" -ne 0 ]; then
+  found=$(find "$build/artifacts/$name" -type f | wc -l)
+  if [ "$status" -ne 0 ] || [ "$found" -ne 0 ]; then
     crash=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
-    echo "fuzz_$name FAILED (exit $status): ${crash:-no input written, see $log}" >&2
+    echo "fuzz_$name FAILED (exit $status, $found inputs in $build/artifacts/$name/):" \
+      "${crash:-no input written, see $log}" >&2
     grep -E '^==[0-9]+==ERROR|^SUMMARY|^fuzz check failed|^no seeds' "$log" >&2 || true
     failed+=("$name")
   fi
