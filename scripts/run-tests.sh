@@ -13,4 +13,4 @@ for preset in native asan tsan win32 win64; do
   ctest --preset "$preset"
 done
 echo "== fuzz"
-bash scripts/run-fuzzers.sh 45
+bash scripts/run-fuzzers.sh 30

@@ -120,6 +120,7 @@ ResultCode Decode(const NamedInput& input) {
   switch (result) {
     case kResultSuccess:
       if (header == nullptr || pixels == nullptr) fuzz::Fail("success without both blocks");
+      fuzz::CheckPlainDib(header, pixels);
       free(header);
       free(pixels);
       break;
@@ -138,6 +139,7 @@ void RemoveScratchFolder() { rmdir(scratchFolder.c_str()); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::BeforeLibraryStart();
   const char* temporary = getenv("TMPDIR");
   std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/fuzz_get_picture.XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) fuzz::Fail("no scratch folder");

@@ -49,15 +49,60 @@ inline std::vector<unsigned char> TinyBmp() {
   return out;
 }
 
+[[noreturn]] inline void Fail(const char* what) {
+  fprintf(stderr, "fuzz check failed: %s\n", what);
+  abort();
+}
+
+inline uint32_t Read32(const unsigned char* bytes) {
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+// The blocks of a success as every host reads them: a 40-byte
+// BITMAPINFOHEADER of one plane, BI_RGB rows of 1, 4, 8, 24 or 32 bits, the
+// palette that the header counts, and a pixel block holding every row. The
+// last byte of each part is read, so a block shorter than its header says
+// is caught by the address sanitizer.
+inline void CheckPlainDib(const void* headerBlock, const void* pixelBlock) {
+  const unsigned char* info = static_cast<const unsigned char*>(headerBlock);
+  const unsigned char* pixels = static_cast<const unsigned char*>(pixelBlock);
+  if (Read32(info) != 40) Fail("the header is no BITMAPINFOHEADER");
+  int32_t width = static_cast<int32_t>(Read32(info + 4));
+  int32_t height = static_cast<int32_t>(Read32(info + 8));
+  unsigned planes = info[12] | (info[13] << 8);
+  unsigned bits = info[14] | (info[15] << 8);
+  if (width <= 0 || height == 0 || planes != 1) Fail("the header's size or planes are not a picture's");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) Fail("an odd bit count");
+  if (Read32(info + 16) != 0) Fail("rows that are not BI_RGB");
+  uint32_t colours = Read32(info + 32);
+  if (bits > 8 && colours != 0) Fail("a palette beside direct colours");
+  if (bits <= 8 && colours > (1u << bits)) Fail("more palette entries than the bits index");
+  if (bits <= 8 && colours == 0) colours = 1u << bits;
+  volatile unsigned char last = info[40 + 4 * static_cast<size_t>(bits <= 8 ? colours : 0) - 1];
+  uint64_t rows = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
+  uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  last = pixels[0];
+  last = pixels[stride * rows - 1];
+  (void)last;
+}
+
+// libFuzzer sees velmora's edges, and the library's only where it is built
+// for coverage. A counter in one of lanes x buckets for each text the
+// library gives (a format's name, an exception's reason and place) keeps
+// inputs that reach other parts of it in the corpus all the same.
+inline void CountText(uint8_t* counters, size_t buckets, const char* text, size_t lane) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char* c = text; c != nullptr && *c != 0; ++c) {
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+  }
+  uint8_t& counter = counters[lane * buckets + hash % buckets];
+  if (counter != 255) ++counter;
+}
+
 // VELMORA_FUZZ_VERBOSE=1 prints each input's result, for reading a replay.
 inline void Report(const char* fuzzer, ResultCode result, size_t size) {
   static const bool verbose = getenv("VELMORA_FUZZ_VERBOSE") != nullptr;
   if (verbose) fprintf(stderr, "%s: %zu bytes, result %d\n", fuzzer, size, static_cast<int>(result));
-}
-
-[[noreturn]] inline void Fail(const char* what) {
-  fprintf(stderr, "fuzz check failed: %s\n", what);
-  abort();
 }
 
 // The limits in force, for VELMORA_FUZZ_VERBOSE=1.
@@ -73,6 +118,18 @@ inline void PrintLimits(const char* when) {
             static_cast<unsigned long long>(MagickGetResourceLimit(kTypes[i])));
   }
   fprintf(stderr, "\n");
+}
+
+// Debian 12's PNG reader lets libpng take a chunk of whatever length it
+// declares, up to the largest memory request (unlimited unless a policy
+// says): a 300-byte file asks for a gigabyte, and a few such runs fill the
+// fuzzer's RSS. The shipped library's reader leaves libpng its own 8 MB cap.
+// Debian 12's library gets a policy file of the fuzzers' that caps the
+// requests, found before its start beside the system's own.
+inline void BeforeLibraryStart() {
+#if MagickLibVersion < 0x700
+  setenv("MAGICK_CONFIGURE_PATH", VELMORA_FUZZ_LIBRARY_CONFIG, 1);
+#endif
 }
 
 // velmora allows pictures of gigabytes on 64-bit hosts; under a 2 GiB RSS
