@@ -1,6 +1,8 @@
 #!/bin/bash
-# Builds the fuzz preset, replays every fuzzer's seeds and regression inputs,
-# then fuzzes each target for SECONDS (default 60) from a fresh working corpus
+# Builds the fuzz preset (first the library it links, the shipped ImageMagick
+# 7 under the same sanitizers, once per machine), replays every fuzzer's seeds
+# and regression inputs, then fuzzes each target for SECONDS (default 60) from
+# a fresh working corpus
 # under build/fuzz/corpus/. Exits non-zero when any fuzzer finds a crash, a
 # leak, a timeout or an out-of-memory input; the input is left under
 # build/fuzz/artifacts/<target>/.
@@ -19,6 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=$root/build/fuzz
 
+bash scripts/windows-imagemagick/build.sh linux-fuzz >/dev/null
 cmake --preset fuzz
 cmake --build --preset fuzz
 
