@@ -2,8 +2,8 @@
 # Builds the fuzz preset (first the library it links, the shipped ImageMagick
 # 7 under the same sanitizers, once per machine), replays every fuzzer's seeds
 # and regression inputs, then fuzzes each target for SECONDS (default 60) from
-# a fresh working corpus
-# under build/fuzz/corpus/. Exits non-zero when any fuzzer finds a crash, a
+# a fresh working corpus under build/fuzz/corpus/. Exits non-zero when any
+# fuzzer finds a crash, a
 # leak, a timeout or an out-of-memory input; the input is left under
 # build/fuzz/artifacts/<target>/.
 # The random seed is fixed (FUZZ_SEED, default 1), so a run repeats the

@@ -41,7 +41,7 @@ unpack() {
   done
 }
 
-# One builder per arch at a time; the other arch may run alongside.
+# One builder per target at a time; the other targets may build alongside.
 mkdir -p "$CACHE_ROOT/imagemagick-$KEY"
 exec 9>"$CACHE_ROOT/imagemagick-$KEY/$ARCH.lock"
 flock 9
