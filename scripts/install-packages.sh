@@ -10,6 +10,11 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
+  # Pillow, the independent decoder that pictures are compared with, and
+  # memcheck over the regression inputs
+  python3-pil valgrind
+  # the native builds of the shipped library: the system's static zlib
+  zlib1g-dev
   # the Windows deliverables, their image library and Wine to test them
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev nasm
   dpkg-dev autoconf automake libtool make patch xz-utils

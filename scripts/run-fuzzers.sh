@@ -1,10 +1,12 @@
 #!/bin/bash
-# Builds the fuzz preset, replays every fuzzer's seeds and regression inputs
-# (the readers' seeds made by tests/fuzz/make_reader_seeds.sh on the way),
-# then fuzzes each target for SECONDS (default 60) from a fresh working
-# corpus under build/fuzz/corpus/, FUZZ_JOBS targets at once (default: the
-# cores, at most 8). Exits non-zero when any fuzzer finds a crash, a leak, a
-# timeout or an out-of-memory input; the input is left under
+# Builds the fuzz preset (first the library it links, the shipped ImageMagick
+# 7 under the same sanitizers, once per machine), replays every fuzzer's seeds
+# and regression inputs (the readers' seeds made by
+# tests/fuzz/make_reader_seeds.sh on the way), then fuzzes each target for
+# SECONDS (default 60) from a fresh working corpus under build/fuzz/corpus/,
+# FUZZ_JOBS targets at once (default: the cores, at most 8). Exits non-zero
+# when any fuzzer finds a crash, a leak, a timeout or an out-of-memory input;
+# the input is left under
 # build/fuzz/artifacts/<target>/.
 # The random seed is fixed (FUZZ_SEED, default 1), so a run repeats the
 # last one's search as far as its time allows. FUZZ_KEEP_GOING=1 runs each
@@ -30,6 +32,7 @@ made_seeds=$build/seeds
 # Leaks of Debian 12's system libraries that the shipped library lacks.
 export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 
+bash scripts/windows-imagemagick/build.sh linux-fuzz >/dev/null
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 

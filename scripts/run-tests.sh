@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Every test: installs what is needed, builds each preset and runs its tests,
-# then replays and briefly runs the fuzzers. Fails when any test fails.
+# Every test: installs what is needed, builds the libraries of all targets
+# (cached after the first run), builds each preset and runs its tests, then
+# replays and briefly runs the fuzzers. Fails when any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-packages.sh
-bash scripts/build-windows-library.sh
-for preset in native asan tsan win32 win64; do
+bash scripts/build-libraries.sh
+for preset in native shipped asan tsan win32 win64; do
   echo "== $preset"
   cmake --preset "$preset"
   cmake --build --preset "$preset"

@@ -1,19 +1,25 @@
 #!/bin/bash
-# Builds a self-contained Windows ImageMagick 7 (CORE_RL_wand_.dll) for one
-# architecture from Debian's source packages, at the revisions that
-# select-revisions.sh took. Usage: build.sh i686|x86_64
+# Builds a self-contained ImageMagick 7 from Debian's source packages, at the
+# revisions that select-revisions.sh took, for one target: the Windows DLL
+# (CORE_RL_wand_.dll) of one architecture, or a Linux shared library of the
+# same parts, plain (linux) or instrumented for the fuzzers (linux-fuzz).
+# Usage: build.sh i686|x86_64|linux|linux-fuzz
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 check_arch "${1:-}"
 ARCH=$1
-HOST=$ARCH-w64-mingw32
+case $ARCH in
+  i686|x86_64) HOST=$ARCH-w64-mingw32 ;;
+  linux*) HOST=$(gcc -dumpmachine) ;;
+esac
 
 bash "$HERE/select-revisions.sh"
 KEY=$(compute_key)
 OUT=$CACHE_ROOT/imagemagick-$KEY/$ARCH
 WORK=$CACHE_ROOT/work/$KEY-$ARCH
 PREFIX=$WORK/prefix
-JOBS=$(nproc)
+# Builds side by side share the cores: VELMORA_JOBS says how many each uses.
+JOBS=${VELMORA_JOBS:-$(nproc)}
 
 if [ -f "$OUT/stamp" ]; then
   echo "$OUT"
@@ -35,7 +41,7 @@ unpack() {
   done
 }
 
-# One builder per arch at a time; the other arch may run alongside.
+# One builder per target at a time; the other targets may build alongside.
 mkdir -p "$CACHE_ROOT/imagemagick-$KEY"
 exec 9>"$CACHE_ROOT/imagemagick-$KEY/$ARCH.lock"
 flock 9
@@ -48,21 +54,75 @@ START=$(date +%s)
 rm -rf "$WORK" "$OUT"
 mkdir -p "$WORK/src" "$PREFIX/lib/pkgconfig" "$PREFIX/include"
 
-# The posix thread model: libheif's C++ needs std::mutex and std::thread,
-# which the win32 model of this gcc lacks. The DLL links its runtime
-# statically, so it imports no libwinpthread-1.dll all the same.
-CC=$HOST-gcc-posix CXX=$HOST-g++-posix
-AR=$HOST-ar
+# The target's compilers and flags; everything below builds alike for all.
 case $ARCH in
-  # Hosts may call in with a 4-byte aligned stack; SSE code needs 16.
-  i686) CPU=x86; ARCH_CFLAGS=-mstackrealign ;;
-  x86_64) CPU=AMD64; ARCH_CFLAGS= ;;
+  i686|x86_64)
+    # The posix thread model: libheif's C++ needs std::mutex and std::thread,
+    # which the win32 model of this gcc lacks. The DLL links its runtime
+    # statically, so it imports no libwinpthread-1.dll all the same.
+    CC=$HOST-gcc-posix CXX=$HOST-g++-posix
+    AR=$HOST-ar RANLIB=$HOST-ranlib
+    case $ARCH in
+      # Hosts may call in with a 4-byte aligned stack; SSE code needs 16.
+      i686) CPU=x86; ARCH_CFLAGS=-mstackrealign ;;
+      x86_64) CPU=AMD64; ARCH_CFLAGS= ;;
+    esac
+    CFLAGS="-O2 $ARCH_CFLAGS -ffile-prefix-map=$WORK=."
+    CMAKE_TARGET=(
+      -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR="$CPU"
+      -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX"
+      -DCMAKE_RC_COMPILER="$HOST-windres"
+      -DCMAKE_AR="$(command -v "$AR")"
+      -DCMAKE_RANLIB="$(command -v "$RANLIB")"
+      -DCMAKE_FIND_ROOT_PATH="$PREFIX;/usr/$HOST"
+    )
+    CONFIGURE_TARGET=(--host="$HOST")
+    # The library's locks are Windows' own, whatever this says.
+    THREADS=--without-threads
+    SYSTEM_LIBS=-lws2_32
+    ;;
+  linux*)
+    # Position-independent: all of it goes into one shared library.
+    AR=ar RANLIB=ranlib
+    case $ARCH in
+      linux)
+        CC=gcc CXX=g++
+        CFLAGS="-O2 -g -fPIC -ffile-prefix-map=$WORK=." ;;
+      # The library and every delegate under ASan and UBSan, with the
+      # coverage that libFuzzer steers by; a finding stops the run, as in
+      # velmora's own fuzz build. (nasm's code is not instrumented.)
+      linux-fuzz)
+        CC=clang CXX=clang++
+        CFLAGS="-O1 -g -fPIC -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link -ffile-prefix-map=$WORK=."
+        # configure's and CMake's test programs may leak; that is no finding.
+        export ASAN_OPTIONS=detect_leaks=0 ;;
+    esac
+    # Only the prefix is searched: the system's own -dev packages of the
+    # same libraries (ImageMagick 6's) must not be found.
+    CMAKE_TARGET=(
+      -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX"
+      -DCMAKE_AR="$(command -v "$AR")"
+      -DCMAKE_RANLIB="$(command -v "$RANLIB")"
+      -DCMAKE_FIND_ROOT_PATH="$PREFIX"
+      -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+      # The C library's libm, outside the prefix (libtiff asks for it).
+      -DCMath_LIBRARY="$($CC -print-file-name=libm.so)"
+      # xz's sandbox is its tools', which are not used; its check refuses
+      # the sanitizers' flags.
+      -DXZ_SANDBOX=no
+    )
+    CONFIGURE_TARGET=(--with-pic)
+    # Only the library's locks (pthread mutexes): without them a host that
+    # calls in from several threads corrupts its caches. It starts no thread
+    # of its own (no OpenMP, no distributed cache).
+    THREADS=--with-threads
+    SYSTEM_LIBS=-lm
+    ;;
 esac
-CFLAGS="-O2 $ARCH_CFLAGS -ffile-prefix-map=$WORK=."
 # Static builds of these libraries: without the defines their headers
 # declare the functions as DLL imports. (ImageMagick's Windows header asks
 # bzlib.h for pointers to a bzip2 DLL's functions; BZ_EXPORT keeps them
-# functions.)
+# functions.) Elsewhere they change nothing.
 STATIC_DEFINES="-DOPJ_STATIC -DLZMA_API_STATIC -DLIBRAW_NODLL -DBZ_EXPORT -DLIBHEIF_STATIC_BUILD"
 export PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH=
 unset PKG_CONFIG_SYSROOT_DIR
@@ -73,12 +133,7 @@ SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$IMSRC/debian/changelog" -STimestamp
 export SOURCE_DATE_EPOCH
 
 CMAKE_ARGS=(
-  -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR="$CPU"
-  -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX"
-  -DCMAKE_RC_COMPILER="$HOST-windres"
-  -DCMAKE_AR="$(command -v "$AR")"
-  -DCMAKE_RANLIB="$(command -v "$HOST-ranlib")"
-  -DCMAKE_FIND_ROOT_PATH="$PREFIX;/usr/$HOST"
+  "${CMAKE_TARGET[@]}"
   -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER
   -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY
   -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
@@ -123,10 +178,15 @@ Cflags: -I\${prefix}/include $cflags
 EOF
 }
 
-# zlib: Debian's static mingw build, copied so the prefix is all we search.
+# zlib: Debian's static build (mingw-w64's, or the system's own for Linux),
+# copied so the prefix is all we search.
 log zlib
-cp "/usr/$HOST/lib/libz.a" "$PREFIX/lib/"
-cp "/usr/$HOST/include/zlib.h" "/usr/$HOST/include/zconf.h" "$PREFIX/include/"
+case $ARCH in
+  i686|x86_64) ZLIB_LIB=/usr/$HOST/lib ZLIB_INCLUDE=/usr/$HOST/include ;;
+  linux*) ZLIB_LIB=/usr/lib/$HOST ZLIB_INCLUDE=/usr/include ;;
+esac
+cp "$ZLIB_LIB/libz.a" "$PREFIX/lib/"
+cp "$ZLIB_INCLUDE/zlib.h" "$ZLIB_INCLUDE/zconf.h" "$PREFIX/include/"
 pkg_config_file zlib "$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$PREFIX/include/zlib.h")" -lz ""
 
 log libpng
@@ -208,7 +268,9 @@ cmake_build "$S" -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
 
 log dav1d
 unpack dav1d
-cat > "$WORK/meson-cross.txt" <<EOF
+case $ARCH in
+  i686|x86_64)
+    cat > "$WORK/meson-cross.txt" <<EOF
 [binaries]
 c = '$CC'
 ar = '$AR'
@@ -220,7 +282,19 @@ cpu_family = '$( [ "$ARCH" = i686 ] && echo x86 || echo x86_64 )'
 cpu = '$ARCH'
 endian = 'little'
 EOF
-(cd "$S" && meson setup _build --cross-file "$WORK/meson-cross.txt" \
+    MESON_TARGET=(--cross-file "$WORK/meson-cross.txt") ;;
+  linux*)
+    # The flags are linked with too: the sanitizers' run time.
+    cat > "$WORK/meson-native.txt" <<EOF
+[binaries]
+c = '$CC'
+ar = '$AR'
+[built-in options]
+c_link_args = [$(printf "'%s', " $CFLAGS)]
+EOF
+    MESON_TARGET=(--native-file "$WORK/meson-native.txt") ;;
+esac
+(cd "$S" && meson setup _build "${MESON_TARGET[@]}" \
   --prefix "$PREFIX" --libdir lib --buildtype plain -Dc_args="$CFLAGS" \
   -Ddefault_library=static -Denable_tools=false -Denable_examples=false \
   -Denable_tests=false -Denable_docs=false -Dlogging=false >&2 &&
@@ -262,9 +336,9 @@ autoreconf -fi >&2
 # bzlib.h declares its functions stdcall on Windows, which configure's
 # undeclared-call test of the 32-bit library cannot link: the answer is
 # given. C++ (libheif, LibRaw) is linked into the DLL later, by hand.
-./configure --host="$HOST" --prefix=/velmora \
+./configure "${CONFIGURE_TARGET[@]}" --prefix=/velmora \
   --disable-shared --enable-static --without-modules --disable-openmp \
-  --without-threads --enable-zero-configuration --disable-installed \
+  "$THREADS" --enable-zero-configuration --disable-installed \
   --enable-reproducible-build --disable-docs --disable-opencl \
   --with-quantum-depth="$QUANTUM" --disable-hdri --without-gcc-arch \
   --with-zlib --with-png --with-jpeg --with-tiff --with-webp --with-openjp2 \
@@ -282,7 +356,7 @@ autoreconf -fi >&2
   CC="$CC" CFLAGS="$CFLAGS" \
   CPPFLAGS="-I$PREFIX/include -I$PREFIX/include/libheif $STATIC_DEFINES" \
   LDFLAGS="-L$PREFIX/lib" \
-  LIBS="-lwebp -lzstd -llzma -ldeflate -ljpeg -lz -lws2_32" >&2
+  LIBS="-lwebp -lzstd -llzma -ldeflate -ljpeg -lz $SYSTEM_LIBS" >&2
 # Every delegate asked for must have been found: a missing one would
 # silently drop formats (MIFF even falls back to reading BZip data raw).
 for delegate in BZLIB HEIC JPEG LCMS LIBOPENJP2 LZMA PNG RAW_R TIFF WEBP ZLIB ZSTD; do
@@ -294,26 +368,57 @@ done
 make -j"$JOBS" "MagickCore/libMagickCore-7.Q$QUANTUM.la" "MagickWand/libMagickWand-7.Q$QUANTUM.la" >&2
 make install-data-am DESTDIR="$WORK/stage" >&2
 
-log linking CORE_RL_wand_.dll
 # Order matters for static linking: users before what they use.
 DELEGATES=(libraw_r.a libheif.a libde265.a libdav1d.a libtiff.a libwebpmux.a
   libwebpdemux.a libwebp.a libsharpyuv.a libjpeg.a libopenjp2.a libpng16.a liblcms2.a
   libzstd.a liblzma.a libdeflate.a libbz2.a libz.a)
-mkdir -p "$WORK/dll"
-cd "$WORK/dll"
-# -static: the C++ runtime and winpthread go inside, not beside, the DLL.
-$CXX -shared -o CORE_RL_wand_.dll \
-  -Wl,--whole-archive "$IMSRC/MagickWand/.libs/libMagickWand-7.Q$QUANTUM.a" \
-  "$IMSRC/MagickCore/.libs/libMagickCore-7.Q$QUANTUM.a" -Wl,--no-whole-archive \
-  "${DELEGATES[@]/#/$PREFIX/lib/}" \
-  -static -static-libgcc -static-libstdc++ -lws2_32 -luser32 -ladvapi32 \
-  -Wl,--export-all-symbols \
-  -Wl,--exclude-libs,"$(IFS=:; echo "${DELEGATES[*]}"):libwinpthread.a:libstdc++.a" \
-  -Wl,--out-implib,libCORE_RL_wand_.dll.a -Wl,--no-insert-timestamp -s >&2
-
-mkdir -p "$OUT/bin" "$OUT/lib"
-cp CORE_RL_wand_.dll "$OUT/bin/"
-cp libCORE_RL_wand_.dll.a "$OUT/lib/"
+WAND_ARCHIVES=("$IMSRC/MagickWand/.libs/libMagickWand-7.Q$QUANTUM.a"
+  "$IMSRC/MagickCore/.libs/libMagickCore-7.Q$QUANTUM.a")
+case $ARCH in
+  i686|x86_64)
+    log linking CORE_RL_wand_.dll
+    mkdir -p "$WORK/dll"
+    cd "$WORK/dll"
+    # -static: the C++ runtime and winpthread go inside, not beside, the DLL.
+    $CXX -shared -o CORE_RL_wand_.dll \
+      -Wl,--whole-archive "${WAND_ARCHIVES[@]}" -Wl,--no-whole-archive \
+      "${DELEGATES[@]/#/$PREFIX/lib/}" \
+      -static -static-libgcc -static-libstdc++ -lws2_32 -luser32 -ladvapi32 \
+      -Wl,--export-all-symbols \
+      -Wl,--exclude-libs,"$(IFS=:; echo "${DELEGATES[*]}"):libwinpthread.a:libstdc++.a" \
+      -Wl,--out-implib,libCORE_RL_wand_.dll.a -Wl,--no-insert-timestamp -s >&2
+    mkdir -p "$OUT/bin" "$OUT/lib"
+    cp CORE_RL_wand_.dll "$OUT/bin/"
+    cp libCORE_RL_wand_.dll.a "$OUT/lib/"
+    ;;
+  linux*)
+    LIBRARY=libMagickWand-7.Q$QUANTUM.so
+    log linking "$LIBRARY"
+    mkdir -p "$WORK/so"
+    cd "$WORK/so"
+    # The delegates' symbols stay inside: a host may load the system's own
+    # libpng or libtiff beside this library. A sanitised library leaves the
+    # sanitizers' symbols to the program that loads it.
+    [ "$ARCH" = linux ] && NO_UNDEFINED=-Wl,--no-undefined || NO_UNDEFINED=
+    $CXX -shared -o "$LIBRARY" -Wl,-soname,"$LIBRARY" $CFLAGS \
+      -Wl,--whole-archive "${WAND_ARCHIVES[@]}" -Wl,--no-whole-archive \
+      "${DELEGATES[@]/#/$PREFIX/lib/}" -lm -lpthread \
+      -Wl,--exclude-libs,"$(IFS=:; echo "${DELEGATES[*]}")" $NO_UNDEFINED >&2
+    mkdir -p "$OUT/lib/pkgconfig"
+    cp "$LIBRARY" "$OUT/lib/"
+    # For builds other than velmora's (which reads the folder itself).
+    cat > "$OUT/lib/pkgconfig/MagickWand.pc" <<EOF
+prefix=\${pcfiledir}/../..
+libdir=\${prefix}/lib
+includedir=\${prefix}/include/ImageMagick-7
+Name: MagickWand
+Description: ImageMagick 7's wand interface, every delegate inside (velmora's $ARCH build)
+Version: $(revision_of imagemagick | sed 's/^[0-9]*://; s/[+-].*//')
+Libs: -L\${libdir} -lMagickWand-7.Q$QUANTUM
+Cflags: -I\${includedir} -DMAGICKCORE_HDRI_ENABLE=0 -DMAGICKCORE_QUANTUM_DEPTH=$QUANTUM
+EOF
+    ;;
+esac
 cp -r "$WORK/stage/velmora/include" "$OUT/include"
 cp "$IMSRC/LICENSE" "$OUT/LICENSE"
 # The delegates are linked in too, so their terms travel with the DLL.
@@ -321,13 +426,24 @@ mkdir "$OUT/licenses"
 for d in "$WORK"/src/*/; do
   cp "$d/debian/copyright" "$OUT/licenses/$(basename "$d").copyright"
 done
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$OUT/licenses/zlib.copyright"
-# And so do mingw-w64's runtime (winpthreads among it) and GCC's C++ runtime.
-cp /usr/share/doc/mingw-w64-common/copyright "$OUT/licenses/mingw-w64.copyright"
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$OUT/licenses/gcc-runtime.copyright"
+case $ARCH in
+  i686|x86_64)
+    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$OUT/licenses/zlib.copyright"
+    # And so do mingw-w64's runtime (winpthreads among it) and GCC's C++ runtime.
+    cp /usr/share/doc/mingw-w64-common/copyright "$OUT/licenses/mingw-w64.copyright"
+    cp /usr/share/doc/gcc-mingw-w64-base/copyright "$OUT/licenses/gcc-runtime.copyright"
+    BUILT_WITH="libz-mingw-w64-dev:libz-mingw-w64 mingw-w64-common:mingw-w64 gcc-mingw-w64-base:gcc-mingw-w64" ;;
+  # The C and C++ run times stay the system's own.
+  linux)
+    cp /usr/share/doc/zlib1g-dev/copyright "$OUT/licenses/zlib.copyright"
+    BUILT_WITH="zlib1g-dev:zlib gcc:gcc" ;;
+  linux-fuzz)
+    cp /usr/share/doc/zlib1g-dev/copyright "$OUT/licenses/zlib.copyright"
+    BUILT_WITH="zlib1g-dev:zlib clang:clang" ;;
+esac
 # What was built from: the revision taken and the newest listed, per package.
 cp "$REVISIONS" "$OUT/revisions.txt"
-for package in libz-mingw-w64-dev:libz-mingw-w64 mingw-w64-common:mingw-w64 gcc-mingw-w64-base:gcc-mingw-w64; do
+for package in $BUILT_WITH; do
   echo "${package#*:} $(dpkg-query -W -f='${Version}' "${package%:*}")"
 done >> "$OUT/revisions.txt"
 rm -rf "$WORK"

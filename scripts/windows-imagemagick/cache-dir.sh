@@ -1,5 +1,6 @@
 #!/bin/bash
-# Prints the folder build.sh fills for ARCH (for CMake/CTest to find it).
+# Prints the folder build.sh fills for a target (i686, x86_64, linux or
+# linux-fuzz), for CMake and CTest to find it.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 check_arch "${1:-}"

@@ -13,10 +13,12 @@ case $QUANTUM in
   *) echo "error: quantum depth $QUANTUM: 8 or 16" >&2; exit 2 ;;
 esac
 
+# The targets: the Windows DLL of either architecture, and the Linux
+# library, plain or instrumented for the fuzzers.
 check_arch() {
   case "${1:-}" in
-    i686|x86_64) ;;
-    *) echo "usage: $(basename "$0") i686|x86_64" >&2; exit 2 ;;
+    i686|x86_64|linux|linux-fuzz) ;;
+    *) echo "usage: $(basename "$0") i686|x86_64|linux|linux-fuzz" >&2; exit 2 ;;
   esac
 }
 

@@ -12,17 +12,23 @@ MagickWand* NoWand() { return nullptr; }
 HMODULE loadedLibrary = nullptr;
 
 // The library's file name in the folder of this module's own file; false
-// when the path would not fit in MAX_PATH units.
+// when the path would not fit in MAX_PATH units. A library named by its full
+// path is looked for beside the module under its file name alone.
 bool PathBesideModule(WCHAR* path) {
-  static const WCHAR kLibraryName[] = VELMORA_WIDE_NAME(VELMORA_WAND_LIBRARY);
+  static const WCHAR kLibraryPath[] = VELMORA_WIDE_NAME(VELMORA_WAND_LIBRARY);
+  const WCHAR* name = kLibraryPath;
+  for (const WCHAR* c = kLibraryPath; *c != 0; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  size_t nameSize = sizeof kLibraryPath / sizeof(WCHAR) - (name - kLibraryPath);  // with its 0
   DWORD length = GetModuleFileNameW(ModuleHandle(), path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
   size_t folderEnd = 0;  // just past the last "\"
   for (DWORD i = 0; i < length; ++i) {
     if (path[i] == '\\') folderEnd = i + 1;
   }
-  if (folderEnd == 0 || folderEnd + sizeof kLibraryName / sizeof(WCHAR) > MAX_PATH) return false;
-  for (size_t i = 0; i < sizeof kLibraryName / sizeof(WCHAR); ++i) path[folderEnd + i] = kLibraryName[i];
+  if (folderEnd == 0 || folderEnd + nameSize > MAX_PATH) return false;
+  for (size_t i = 0; i < nameSize; ++i) path[folderEnd + i] = name[i];
   return true;
 }
 

@@ -109,7 +109,10 @@ TEST_F(MissingLibraryTest, LooksBesideItselfFirstThenByTheStandardSearch) {
   EXPECT_EQ(module.isSupported(nullptr, reinterpret_cast<UINT_PTR>(header2048.data())), 0);
   std::string folder = std::filesystem::canonical(ModulePath()).parent_path().string();
   std::replace(folder.begin(), folder.end(), '/', '\\');
-  std::vector<std::string> expected = {folder + "\\" + VELMORA_WAND_LIBRARY, VELMORA_WAND_LIBRARY};
+  // Beside itself under the library's file name, then by the name as built
+  // in (a bare name, or the full path of our own build).
+  std::string fileName = std::filesystem::path(VELMORA_WAND_LIBRARY).filename().string();
+  std::vector<std::string> expected = {folder + "\\" + fileName, VELMORA_WAND_LIBRARY};
   EXPECT_EQ(LoadedNames(), expected);
 }
 

@@ -143,10 +143,16 @@ TEST_F(DecoderTest, BadDataFailsAfterBothReports) {
 }
 
 // The library reads a WebP over its width limit as a success, with an error
-// left on the wand and no usable picture. The native module is held to
-// 16000 pixels a side by the system's policy; the Windows builds allow more.
+// left on the wand and no usable picture. Debian's library is held to 16000
+// pixels a side by the system's policy; our build of the shipped one reads
+// no policy file, so the host holds it to the same; the Windows builds allow
+// more.
 #if !defined(_WIN32)
 TEST_F(DecoderTest, ReadThatLeavesAnErrorFails) {
+#if !defined(VELMORA_LIBRARY_READS_SYSTEM_POLICY)
+  ASSERT_TRUE(StartLibraryWithPolicy(
+      module, "<policymap><policy domain=\"resource\" name=\"width\" value=\"16000\"/></policymap>"));
+#endif
   EXPECT_EQ(DecodeFile(module, FixturePath("wide.webp")).result, kResultFileReadError);
   EXPECT_EQ(DecodeMemory(module, ReadBytes(FixturePath("wide.webp"))).result, kResultFileReadError);
 }
