@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds ImageMagick for the given targets of scripts/windows-imagemagick/build.sh
 # (i686, x86_64, linux, linux-fuzz; by default all four), once per machine and
-# cached outside the repository, side by side. The builds not yet cached share
-# the cores (VELMORA_JOBS of them, by default all): each gets its part, at
-# least one.
+# cached outside the repository, side by side. Each build runs as many jobs as
+# there are cores (VELMORA_JOBS, by default all): the longest, the
+# instrumented one, then has them all once the others are done.
 #   build-libraries.sh [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,13 +13,7 @@ targets=("$@")
 
 # The revisions first, once: every build's folder depends on them.
 bash scripts/windows-imagemagick/select-revisions.sh
-cold=0
-for target in "${targets[@]}"; do
-  [ -f "$(bash scripts/windows-imagemagick/cache-dir.sh "$target")/stamp" ] || cold=$((cold + 1))
-done
-cores=${VELMORA_JOBS:-$(nproc)}
-jobs=$(( cold > 0 ? cores / cold : cores ))
-[ "$jobs" -ge 1 ] || jobs=1
+jobs=${VELMORA_JOBS:-$(nproc)}
 
 logs=$(mktemp -d)
 status=0

@@ -117,20 +117,7 @@ ResultCode Decode(const NamedInput& input) {
                                  Progress, 42);
   if (!path.empty()) unlink(path.c_str());
   if (progressCalls != 2 || !progressInOrder) fuzz::Fail("progress not reported as 0 then 100");
-  switch (result) {
-    case kResultSuccess:
-      if (header == nullptr || pixels == nullptr) fuzz::Fail("success without both blocks");
-      fuzz::CheckPlainDib(header, pixels);
-      free(header);
-      free(pixels);
-      break;
-    case kResultBrokenData:
-    case kResultFileReadError:
-    case kResultInternalError:
-      break;
-    default:
-      fuzz::Fail("a result a readable file or a memory image can't give");
-  }
+  fuzz::CheckPictureResult(result, header, pixels);
   return result;
 }
 

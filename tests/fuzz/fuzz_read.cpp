@@ -70,20 +70,7 @@ ResultCode Decode(const uint8_t* data, size_t size) {
   HLOCAL pixels = nullptr;
   ResultCode result =
       GetPicture(data, static_cast<LONG_PTR>(size), kInputMemory, &header, &pixels, nullptr, 0);
-  switch (result) {
-    case kResultSuccess:
-      if (header == nullptr || pixels == nullptr) fuzz::Fail("success without both blocks");
-      fuzz::CheckPlainDib(header, pixels);
-      free(header);
-      free(pixels);
-      break;
-    case kResultBrokenData:
-    case kResultFileReadError:
-    case kResultInternalError:
-      break;
-    default:
-      fuzz::Fail("a result a memory image can't give");
-  }
+  fuzz::CheckPictureResult(result, header, pixels);
   return result;
 }
 

@@ -86,6 +86,25 @@ inline void CheckPlainDib(const void* headerBlock, const void* pixelBlock) {
   (void)last;
 }
 
+// A GetPicture result that a readable file or a memory image can give, with
+// both blocks on success, which are checked and freed.
+inline void CheckPictureResult(ResultCode result, HLOCAL header, HLOCAL pixels) {
+  switch (result) {
+    case kResultSuccess:
+      if (header == nullptr || pixels == nullptr) Fail("success without both blocks");
+      CheckPlainDib(header, pixels);
+      free(header);
+      free(pixels);
+      break;
+    case kResultBrokenData:
+    case kResultFileReadError:
+    case kResultInternalError:
+      break;
+    default:
+      Fail("a result a readable file or a memory image can't give");
+  }
+}
+
 // libFuzzer sees velmora's edges, and the library's only where it is built
 // for coverage. A counter in one of lanes x buckets for each text the
 // library gives (a format's name, an exception's reason and place) keeps
