@@ -29,9 +29,6 @@ cd "$root"
 build=$root/build/fuzz
 made_seeds=$build/seeds
 
-# Leaks of Debian 12's system libraries that the shipped library lacks.
-export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
-
 bash scripts/windows-imagemagick/build.sh linux-fuzz >/dev/null
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"

@@ -105,7 +105,6 @@ static unsigned char* BlobFromInput(MagickWand*, size_t* length) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::BeforeLibraryStart();
   picture = fuzz::TinyBmp();
   EnsureImageLibrary();
   wandLibrary.MagickGetImageBlob = BlobFromInput;

@@ -126,7 +126,6 @@ void RemoveScratchFolder() { rmdir(scratchFolder.c_str()); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::BeforeLibraryStart();
   const char* temporary = getenv("TMPDIR");
   std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/fuzz_get_picture.XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) fuzz::Fail("no scratch folder");

@@ -38,7 +38,6 @@ int32_t Probe(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::BeforeLibraryStart();
   // The library starts inside velmora's first call, with velmora's policy.
   std::vector<unsigned char> picture = fuzz::TinyBmp();
   if (Probe(picture.data(), picture.size()) != 1) fuzz::Fail("the tiny picture was not accepted");

@@ -77,7 +77,6 @@ ResultCode Decode(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::BeforeLibraryStart();
   // The library starts inside velmora's first call, with velmora's policy,
   // and fills the wand table; the stand-ins go in after it.
   std::vector<unsigned char> picture = fuzz::TinyBmp();

@@ -139,18 +139,6 @@ inline void PrintLimits(const char* when) {
   fprintf(stderr, "\n");
 }
 
-// Debian 12's PNG reader lets libpng take a chunk of whatever length it
-// declares, up to the largest memory request (unlimited unless a policy
-// says): a 300-byte file asks for a gigabyte, and a few such runs fill the
-// fuzzer's RSS. The shipped library's reader leaves libpng its own 8 MB cap.
-// Debian 12's library gets a policy file of the fuzzers' that caps the
-// requests, found before its start beside the system's own.
-inline void BeforeLibraryStart() {
-#if MagickLibVersion < 0x700
-  setenv("MAGICK_CONFIGURE_PATH", VELMORA_FUZZ_LIBRARY_CONFIG, 1);
-#endif
-}
-
 // velmora allows pictures of gigabytes on 64-bit hosts; under a 2 GiB RSS
 // limit those would be reported as out-of-memory crashes, and large pictures
 // slow every run. The library keeps a limit at or under the policy's value,
