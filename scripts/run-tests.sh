@@ -14,4 +14,5 @@ for preset in native shipped asan tsan win32 win64; do
   ctest --preset "$preset"
 done
 echo "== fuzz"
-bash scripts/run-fuzzers.sh 30
+# 20 s a target: on two cores the step takes about four minutes.
+bash scripts/run-fuzzers.sh 20
