@@ -152,9 +152,11 @@ bool PutOnCanvas(MagickWand* wand, const Canvas& canvas) {
 }
 
 // False for a picture of more pixels than this build decodes (a GIF's
-// canvas counts), told by the header alone before the library makes room for
-// its pixels anywhere. (The ping asks for no scene range: Debian's
-// ImageMagick 6 leaks a string when it pings a PNM file with one.)
+// canvas counts), or wider or taller than the library's limits allow, told
+// by the header alone before the library makes room for its pixels anywhere:
+// not every reader asks the limits before it decodes. (The ping asks for no
+// scene range: Debian's ImageMagick 6 leaks a string when it pings a PNM
+// file with one.)
 bool FitsTheLimits(const void* data, uint32_t dataSize, const char* readFormat) {
   MagickWand* probe = wandLibrary.NewMagickWand();
   if (probe == nullptr) return true;  // the read itself then decides
@@ -166,8 +168,12 @@ bool FitsTheLimits(const void* data, uint32_t dataSize, const char* readFormat) 
       canvas.width = wandLibrary.MagickGetImageWidth(probe);
       canvas.height = wandLibrary.MagickGetImageHeight(probe);
     }
-    fits = canvas.width <= LargestPictureArea() && canvas.height <= LargestPictureArea() &&
-           canvas.width * canvas.height <= LargestPictureArea();
+    uint64_t area = LargestPictureArea();
+    uint64_t libraryArea = wandLibrary.MagickGetResourceLimit(AreaResource);
+    if (libraryArea < area) area = libraryArea;
+    fits = canvas.width <= wandLibrary.MagickGetResourceLimit(WidthResource) &&
+           canvas.height <= wandLibrary.MagickGetResourceLimit(HeightResource) &&
+           canvas.width <= area && canvas.height <= area && canvas.width * canvas.height <= area;
   }
   wandLibrary.DestroyMagickWand(probe);
   return fits;

@@ -43,6 +43,7 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
          VELMORA_RESOLVE(MagickSetOption) && VELMORA_RESOLVE(MagickSetCompression) &&
          VELMORA_RESOLVE(MagickGetImageAlphaChannel) && VELMORA_RESOLVE(MagickGetImageWidth) &&
          VELMORA_RESOLVE(MagickGetImageHeight) && VELMORA_RESOLVE(MagickGetImageFormat) &&
+         VELMORA_RESOLVE(MagickGetResourceLimit) &&
          VELMORA_RESOLVE(MagickGetImagePage) && VELMORA_RESOLVE(MagickSetImageBackgroundColor) &&
          VELMORA_RESOLVE(MagickExtentImage) && VELMORA_RESOLVE(NewPixelWand) &&
          VELMORA_RESOLVE(DestroyPixelWand) && VELMORA_RESOLVE(PixelSetColor) &&

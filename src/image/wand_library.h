@@ -23,6 +23,7 @@ struct WandFunctions {
   size_t (*MagickGetImageWidth)(MagickWand*);
   size_t (*MagickGetImageHeight)(MagickWand*);
   char* (*MagickGetImageFormat)(MagickWand*);
+  MagickSizeType (*MagickGetResourceLimit)(const ResourceType);
   MagickBooleanType (*MagickGetImagePage)(MagickWand*, size_t*, size_t*, ssize_t*, ssize_t*);
   MagickBooleanType (*MagickSetImageBackgroundColor)(MagickWand*, const PixelWand*);
   MagickBooleanType (*MagickExtentImage)(MagickWand*, const size_t, const size_t, const ssize_t,
