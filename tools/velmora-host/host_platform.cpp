@@ -182,9 +182,17 @@ ChildEnd RunSelf(const std::vector<std::string>& arguments) {
   startup.hStdOutput = output;
   startup.hStdError = output;
   PROCESS_INFORMATION process = {};
-  end.started = CreateProcessW(self.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                               &process) != 0;
-  if (!end.started) end.error = "cannot start a check process: error " + std::to_string(GetLastError());
+  // Wine now and then fails a start with an internal error (1359) while its
+  // server is busy; a later try starts the same process.
+  DWORD startError = 0;
+  for (int attempt = 0; attempt < 5 && !end.started; ++attempt) {
+    if (attempt > 0) Sleep(200 * attempt);
+    end.started = CreateProcessW(self.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                 &startup, &process) != 0;
+    if (!end.started) startError = GetLastError();
+    if (!end.started && startError != ERROR_INTERNAL_ERROR) break;
+  }
+  if (!end.started) end.error = "cannot start a check process: error " + std::to_string(startError);
   if (output != nullptr) CloseHandle(output);
   if (!end.started) return end;
   WaitForSingleObject(process.hProcess, INFINITE);
