@@ -105,10 +105,10 @@ inline void CheckPictureResult(ResultCode result, HLOCAL header, HLOCAL pixels) 
   }
 }
 
-// libFuzzer sees velmora's edges, and the library's only where it is built
-// for coverage. A counter in one of lanes x buckets for each text the
-// library gives (a format's name, an exception's reason and place) keeps
-// inputs that reach other parts of it in the corpus all the same.
+// Beside the edges of velmora and of the instrumented library, a counter in
+// one of lanes x buckets for each text the library gives (a format's name,
+// an exception's reason and place): inputs that end in another of the
+// library's verdicts stay in the corpus even where they take known edges.
 inline void CountText(uint8_t* counters, size_t buckets, const char* text, size_t lane) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (const char* c = text; c != nullptr && *c != 0; ++c) {
