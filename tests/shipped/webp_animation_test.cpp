@@ -1,6 +1,6 @@
 // An animated WebP from which no frame can be read is a damaged file, not a
-// picture of its canvas: the library once read it with success and a canvas
-// of pixels that nothing wrote, 241 x 1048577 of them for 404 bytes.
+// picture: the library once read it with success as a blank canvas of the
+// size its header claims, 241 x 1048577 pixels for 404 bytes.
 #include <string>
 
 #include "support/bare_library.h"
