@@ -87,13 +87,13 @@ case $ARCH in
     case $ARCH in
       linux)
         CC=gcc CXX=g++
-        CFLAGS="-O2 -g -fPIC -ffile-prefix-map=$WORK=." ;;
+        CFLAGS="-O2 -g1 -fPIC -ffile-prefix-map=$WORK=." ;;
       # The library and every delegate under ASan and UBSan, with the
       # coverage that libFuzzer steers by; a finding stops the run, as in
       # velmora's own fuzz build. (nasm's code is not instrumented.)
       linux-fuzz)
         CC=clang CXX=clang++
-        CFLAGS="-O1 -g -fPIC -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link -ffile-prefix-map=$WORK=."
+        CFLAGS="-O1 -gline-tables-only -fPIC -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link -ffile-prefix-map=$WORK=."
         # configure's and CMake's test programs may leak; that is no finding.
         export ASAN_OPTIONS=detect_leaks=0 ;;
     esac
