@@ -14,5 +14,7 @@ for preset in native shipped asan tsan win32 win64; do
   ctest --preset "$preset"
 done
 echo "== fuzz"
-# 20 s a target: on two cores the step takes about four minutes.
-bash scripts/run-fuzzers.sh 20
+# 10 s a target, about two minutes on two cores, so that a cold two-core
+# machine stays within the hour. The search itself is the long run by hand
+# (tests/fuzz/README.md).
+bash scripts/run-fuzzers.sh 10
