@@ -313,9 +313,9 @@ cmake_build "$S" -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF \
   -DDAV1D_INCLUDE_DIR="$PREFIX/include" -DDAV1D_LIBRARY="$PREFIX/lib/libdav1d.a"
 
 # LibRaw's own build needs autoreconf and a C++ configure; its library is
-# its sources, reentrant (libraw_r), with JPEG for lossy DNG. Without zlib:
-# that leaves out the reader of Deflate-compressed DNG, whose integer
-# overflow this revision does not fix.
+# its sources, reentrant (libraw_r), with JPEG for lossy DNG. Without zlib,
+# which leaves out the reader of Deflate-compressed DNG: it was left out
+# while the revision taken lacked the fix of its integer overflow.
 log libraw
 unpack libraw
 cd "$S"
