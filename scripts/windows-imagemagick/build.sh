@@ -319,8 +319,17 @@ cmake_build "$S" -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF \
 log libraw
 unpack libraw
 cd "$S"
-compile_archive libraw_r.a "$CXX" "$CFLAGS -I. -w -DLIBRAW_NODLL -DUSE_JPEG -I$PREFIX/include" \
-  src/libraw_datastream.cpp src/libraw_c_api.cpp $(ls src/*/*.cpp | grep -v '_ph\.cpp$')
+LIBRAW_FLAGS="$CFLAGS -I. -w -DLIBRAW_NODLL -DUSE_JPEG -I$PREFIX/include"
+LIBRAW_SOURCES=$(ls src/*.cpp src/*/*.cpp | grep -v '_ph\.cpp$')
+# clang takes four to five minutes to optimise the DCB demosaic under UBSan,
+# the longest step of the instrumented build, for a demosaic that a read
+# takes only when its caller sets dng:interpolation-quality, as velmora
+# never does: there that file is compiled unoptimised, with the same checks.
+if [ "$ARCH" = linux-fuzz ]; then
+  compile_archive libraw_r.a "$CXX" "$LIBRAW_FLAGS -O0" src/demosaic/dcb_demosaic.cpp
+  LIBRAW_SOURCES=$(echo "$LIBRAW_SOURCES" | grep -v '^src/demosaic/dcb_demosaic\.cpp$')
+fi
+compile_archive libraw_r.a "$CXX" "$LIBRAW_FLAGS" $LIBRAW_SOURCES
 mkdir -p "$PREFIX/include/libraw"
 cp "$S"/libraw/*.h "$PREFIX/include/libraw/"
 pkg_config_file libraw_r "$(sed -n 's/^#define LIBRAW_MAJOR_VERSION \([0-9]*\)/\1/p' "$S/libraw/libraw_version.h").$(sed -n 's/^#define LIBRAW_MINOR_VERSION \([0-9]*\)/\1/p' "$S/libraw/libraw_version.h")" \
