@@ -90,6 +90,6 @@ bool AcceptedAsFormatByExtension(const ExtensionFormat* format, const void* head
   return pinged;
 }
 
-const char* FormatToReadAs(const ExtensionFormat* format, const void* data, size_t length) {
-  return MayReadAs(format, data, length) ? format->name : nullptr;
+const char* FormatToReadAs(const ExtensionFormat* format) {
+  return format != nullptr && FormatIsDecodable(format->name) ? format->name : nullptr;
 }

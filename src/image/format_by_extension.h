@@ -22,7 +22,7 @@ const ExtensionFormat* FormatByExtension(const WCHAR* fileName);
 // reader that needs the whole file before it tells anything, by the name alone).
 bool AcceptedAsFormatByExtension(const ExtensionFormat* format, const void* header, size_t length);
 
-// Before a read: the picked format's name, for the wand, when the bytes name
-// no format and the library may read the picked one. Otherwise null, and the
-// library recognises the bytes as ever.
-const char* FormatToReadAs(const ExtensionFormat* format, const void* data, size_t length);
+// Before a read of bytes that name no format: the picked format's name, for
+// the wand, when the library may read it. Otherwise null, and the library
+// recognises the bytes as ever.
+const char* FormatToReadAs(const ExtensionFormat* format);

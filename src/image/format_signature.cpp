@@ -75,7 +75,12 @@ bool SignatureNamesNoFormat(const void* data, size_t length) {
   return signaturesResolved && SignatureName(data, length) == nullptr;
 }
 
-bool ScenesAreImages(const void* data, size_t length) {
-  const char* name = SignatureName(data, length);
-  return name == nullptr || (strcmp(name, "PCD") != 0 && strcmp(name, "PCDS") != 0);
+bool LookUpSignature(const void* data, size_t length, const char** name) {
+  *name = SignatureName(data, length);
+  return signaturesResolved;
+}
+
+bool ScenesAreImages(const char* signatureName) {
+  return signatureName == nullptr ||
+         (strcmp(signatureName, "PCD") != 0 && strcmp(signatureName, "PCDS") != 0);
 }

@@ -21,7 +21,12 @@ bool FormatIsDecodable(const char* name);
 // the table can't be asked.
 bool SignatureNamesNoFormat(const void* data, size_t length);
 
-// False when the bytes are of a format whose scenes are no images of its
-// own: Photo CD's scenes are the sizes of its one picture, the first the
-// smallest. Reading "image 0 alone" of such a file gives another picture.
-bool ScenesAreImages(const void* data, size_t length);
+// The format that the signature table names for the bytes (the name lives in
+// the library's table), or null where it names none. False, naming nothing,
+// when the table can't be asked.
+bool LookUpSignature(const void* data, size_t length, const char** name);
+
+// False for a format whose scenes are no images of its own: Photo CD's
+// scenes are the sizes of its one picture, the first the smallest. Reading
+// "image 0 alone" of such a file gives another picture.
+bool ScenesAreImages(const char* signatureName);

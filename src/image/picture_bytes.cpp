@@ -1,0 +1,14 @@
+#include "image/picture_bytes.h"
+
+#include "image/format_by_extension.h"
+#include "image/format_signature.h"
+
+PictureBytes DescribePictureBytes(const void* data, size_t size,
+                                  const ExtensionFormat* extensionFormat) {
+  PictureBytes bytes = {data, size, nullptr, nullptr, true};
+  bool tableAsked = LookUpSignature(data, size, &bytes.signatureFormat);
+  // The name may pick a format only where the table, asked, names none.
+  if (tableAsked && bytes.signatureFormat == nullptr) bytes.readFormat = FormatToReadAs(extensionFormat);
+  bytes.scenesAreImages = ScenesAreImages(bytes.signatureFormat);
+  return bytes;
+}
