@@ -1,5 +1,6 @@
 // GetPicture against the bare library doing the same decode and BMP write,
-// on pictures made at start-up, then a table of the ratios from this run.
+// and against its read alone, on pictures made at start-up, then a table of
+// the ratios from this run.
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -122,6 +123,14 @@ bool BareSequence(const void* data, size_t size) {
   return ok;
 }
 
+// The library's read alone: the floor under any way of handing the pixels on.
+bool BareRead(const void* data, size_t size) {
+  MagickWand* wand = NewMagickWand();
+  bool ok = MagickReadImageBlob(wand, data, size) != MagickFalse;
+  DestroyMagickWand(wand);
+  return ok;
+}
+
 // One read of the whole file into a fresh buffer, as a host-side caller would.
 bool ReadFile(const std::string& path, std::vector<unsigned char>* contents) {
   int file = open(path.c_str(), O_RDONLY);
@@ -165,6 +174,15 @@ void BareMemory(benchmark::State& state, const Picture* picture) {
   }
 }
 
+void BareReadMemory(benchmark::State& state, const Picture* picture) {
+  for (auto _ : state) {
+    if (!BareRead(picture->bytes.data(), picture->bytes.size())) {
+      state.SkipWithError("the library failed");
+      break;
+    }
+  }
+}
+
 void VelmoraFile(benchmark::State& state, const Picture* picture) {
   for (auto _ : state) {
     if (!VelmoraPicture(picture->path.c_str(), 0, kInputFile)) {
@@ -186,6 +204,7 @@ void BareFile(benchmark::State& state, const Picture* picture) {
 
 const char* const kVelmoraMemory = "velmora_memory";
 const char* const kBareMemory = "bare_memory";
+const char* const kBareReadMemory = "bare_read_memory";
 const char* const kVelmoraFile = "velmora_file";
 const char* const kBareFile = "bare_read_file";
 
@@ -230,9 +249,10 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 
 void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>& pictures) {
   printf("\nReal time per picture (ms) and ratio velmora / bare library, this run\n");
-  printf("%-5s %-10s %10s %10s %7s   %10s %10s %7s\n", "fmt", "size", "velm mem", "bare mem",
-         "ratio", "velm file", "bare+read", "ratio");
-  const char* pairs[2][2] = {{kVelmoraMemory, kBareMemory}, {kVelmoraFile, kBareFile}};
+  printf("%-5s %-10s %10s %10s %7s   %10s %10s %7s   %10s %7s\n", "fmt", "size", "velm mem",
+         "bare mem", "ratio", "velm file", "bare+read", "ratio", "read only", "ratio");
+  const char* pairs[3][2] = {
+      {kVelmoraMemory, kBareMemory}, {kVelmoraFile, kBareFile}, {kVelmoraMemory, kBareReadMemory}};
   for (const Picture& picture : pictures) {
     double unused = 0;
     bool any = false;
@@ -244,16 +264,18 @@ void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>&
     std::string size = picture.format == "GIF" ? "640x480x" + std::to_string(kAnimationFrames)
                                                : std::to_string(picture.size) + "x" + std::to_string(picture.size);
     printf("%-5s %-10s", picture.format.c_str(), size.c_str());
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
       double velmora = 0, bare = 0;
       bool haveVelmora = reporter.Find(CaseName(picture, pairs[i][0]), &velmora);
       bool haveBare = reporter.Find(CaseName(picture, pairs[i][1]), &bare);
-      // A filtered-out or failed case leaves a dash.
-      if (haveVelmora) printf(" %10.3f", velmora); else printf(" %10s", "-");
+      // A filtered-out or failed case leaves a dash; the third pair's
+      // velmora time is the first's.
+      if (i == 2) {
+      } else if (haveVelmora) printf(" %10.3f", velmora); else printf(" %10s", "-");
       if (haveBare) printf(" %10.3f", bare); else printf(" %10s", "-");
       if (haveVelmora && haveBare && bare > 0) printf(" %7.3f", velmora / bare);
       else printf(" %7s", "-");
-      if (i == 0) printf("  ");
+      if (i < 2) printf("  ");
     }
     printf("\n");
   }
@@ -322,6 +344,7 @@ int main(int argc, char** argv) {
     benchmark::internal::Benchmark* cases[] = {
         benchmark::RegisterBenchmark(CaseName(picture, kVelmoraMemory).c_str(), VelmoraMemory, p),
         benchmark::RegisterBenchmark(CaseName(picture, kBareMemory).c_str(), BareMemory, p),
+        benchmark::RegisterBenchmark(CaseName(picture, kBareReadMemory).c_str(), BareReadMemory, p),
         benchmark::RegisterBenchmark(CaseName(picture, kVelmoraFile).c_str(), VelmoraFile, p),
         benchmark::RegisterBenchmark(CaseName(picture, kBareFile).c_str(), BareFile, p)};
     for (benchmark::internal::Benchmark* b : cases) {

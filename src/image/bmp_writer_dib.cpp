@@ -102,6 +102,7 @@ ResultCode DibByBmpWriter(MagickWand* wand, HLOCAL* bitmapInfoOut, HLOCAL* bitsO
     // Stored at once, so that GetPictureW finds a header block to give back
     // when the pixel block is not available.
     *bitmapInfoOut = NewBlock(parts.header, parts.headerSize);
+    result = kResultOutOfMemory;
     if (*bitmapInfoOut != nullptr) {
       *bitsOut = NewBlock(parts.pixels, parts.pixelSize);
       if (*bitsOut != nullptr) result = kResultSuccess;

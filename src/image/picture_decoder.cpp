@@ -3,6 +3,9 @@
 #include <string.h>
 
 #include "image/bmp_writer_dib.h"
+#include "image/dib_form.h"
+#include "image/dib_header.h"
+#include "image/dib_rows.h"
 #include "image/format_by_extension.h"
 #include "image/image_library.h"
 #include "image/picture_bytes.h"
@@ -66,7 +69,15 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   if (!ReadFirstPicture(wand, bytes)) return kResultFileReadError;
   if (!PutFirstFrameOnCanvas(wand)) return kResultFileReadError;
   ConvertToSrgb(wand);
-  return DibByBmpWriter(wand, bitmapInfoOut, bitsOut);
+  uint16_t bitsPerPixel = DibBitsPerPixel(wand);
+  // The wand exports no palette indexes: the library's BMP writer makes a
+  // palette DIB.
+  if (IsPaletteForm(bitsPerPixel)) return DibByBmpWriter(wand, bitmapInfoOut, bitsOut);
+  // Stored at once, so that GetPictureW finds it to give back when the
+  // pixel block is not made.
+  *bitmapInfoOut = NewDibHeader(wand, bitsPerPixel);
+  if (*bitmapInfoOut == nullptr) return kResultOutOfMemory;
+  return NewDibRows(wand, bitsPerPixel, bitsOut);
 }
 
 // The contents of a file in a process-heap buffer with the zero tail after

@@ -50,7 +50,11 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
          VELMORA_RESOLVE(MagickGetImageProfile) &&
          VELMORA_RESOLVE(MagickGetImageProperty) && VELMORA_RESOLVE(MagickProfileImage) &&
          VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
-         VELMORA_RESOLVE(ClearMagickWand) &&
+         VELMORA_RESOLVE(ClearMagickWand) && VELMORA_RESOLVE(MagickExportImagePixels) &&
+         VELMORA_RESOLVE(MagickGetImageColormapColor) && VELMORA_RESOLVE(MagickGetImageColorspace) &&
+         VELMORA_RESOLVE(MagickTransformImageColorspace) &&
+         VELMORA_RESOLVE(MagickGetImageResolution) && VELMORA_RESOLVE(MagickGetImageUnits) &&
+         VELMORA_RESOLVE(MagickClearException) &&
          VELMORA_RESOLVE(MagickRelinquishMemory);
 #undef VELMORA_RESOLVE
 }

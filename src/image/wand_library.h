@@ -39,6 +39,15 @@ struct WandFunctions {
   ExceptionType (*MagickGetExceptionType)(const MagickWand*);
   unsigned char* (*MagickGetImageBlob)(MagickWand*, size_t*);
   void (*ClearMagickWand)(MagickWand*);
+  MagickBooleanType (*MagickExportImagePixels)(MagickWand*, const ssize_t, const ssize_t,
+                                               const size_t, const size_t, const char*,
+                                               const StorageType, void*);
+  MagickBooleanType (*MagickGetImageColormapColor)(MagickWand*, const size_t, PixelWand*);
+  ColorspaceType (*MagickGetImageColorspace)(MagickWand*);
+  MagickBooleanType (*MagickTransformImageColorspace)(MagickWand*, const ColorspaceType);
+  MagickBooleanType (*MagickGetImageResolution)(MagickWand*, double*, double*);
+  ResolutionType (*MagickGetImageUnits)(MagickWand*);
+  MagickBooleanType (*MagickClearException)(MagickWand*);
   void* (*MagickRelinquishMemory)(void*);
 };
 

@@ -21,8 +21,8 @@ typedef int32_t ResultCode;
 enum {
   kResultSuccess = 0,
   kResultNotProvided = -1,   // also an InputKind other than 0 or 1
-  kResultBrokenData = 3,     // no usable BMP from the library, or no room for the blocks
-  kResultOutOfMemory = 4,    // no room for a file's contents
+  kResultBrokenData = 3,     // the library gave no usable picture after reading the data
+  kResultOutOfMemory = 4,    // no room for a file's contents, the picture or the blocks
   kResultFileReadError = 6,  // open or read failed, or the library could not read the data
   kResultInternalError = 8,  // the library gave no wand
 };

@@ -250,6 +250,7 @@ enum WandEntry {
   kPingImageBlobEntry,
   kSetFormatEntry,
   kGetImageBlobEntry,
+  kExportImagePixelsEntry,
   kRelinquishMemoryEntry,
   kGetImageFormatEntry,
   kWandEntryCount,
@@ -338,6 +339,17 @@ unsigned char* GetImageBlob(Wand wand, size_t* length) {
   return blob;
 }
 
+unsigned ExportImagePixels(Wand wand, ssize_t x, ssize_t y, size_t columns, size_t rows,
+                           const char* map, int storage, void* pixels) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kExportImagePixels, fromModule)) return 0;
+  unsigned exported =
+      Real<unsigned (*)(Wand, ssize_t, ssize_t, size_t, size_t, const char*, int, void*)>(
+          kExportImagePixelsEntry)(wand, x, y, columns, rows, map, storage, pixels);
+  Leave(kExportImagePixels, fromModule, exported != 0);
+  return exported;
+}
+
 // The format's name is the library's memory too, given back like a blob.
 char* GetImageFormat(Wand wand) {
   bool fromModule = FromModule(__builtin_return_address(0));
@@ -370,6 +382,7 @@ const StandIn kStandIns[] = {
     {"MagickPingImageBlob", kPingImageBlobEntry, reinterpret_cast<void*>(&PingImageBlob)},
     {"MagickSetFormat", kSetFormatEntry, reinterpret_cast<void*>(&SetFormat)},
     {"MagickGetImageBlob", kGetImageBlobEntry, reinterpret_cast<void*>(&GetImageBlob)},
+    {"MagickExportImagePixels", kExportImagePixelsEntry, reinterpret_cast<void*>(&ExportImagePixels)},
     {"MagickRelinquishMemory", kRelinquishMemoryEntry, reinterpret_cast<void*>(&RelinquishMemory)},
     {"MagickGetImageFormat", kGetImageFormatEntry, reinterpret_cast<void*>(&GetImageFormat)},
 };

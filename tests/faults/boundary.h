@@ -32,6 +32,7 @@ enum Boundary {
   kPingImageBlob,
   kSetFormat,
   kGetImageBlob,
+  kExportImagePixels,
   kRelinquishMemory,
   kBoundaryCount,
 };

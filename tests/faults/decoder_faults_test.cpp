@@ -20,6 +20,9 @@ struct FailureRow {
   bool reported;  // both progress reports came
   Holds header;
   Holds bits;
+  // A picture of 24 bits, whose rows the library exports into the pixel
+  // block, or of a palette, which goes through the library's BMP writer.
+  bool palette = false;
 };
 
 int genesisAtFirstReport = -1;
@@ -77,30 +80,39 @@ TEST_F(DecoderFaultsTest, EveryPathGivesItsResultAndGivesBackWhatItTook) {
       {"read fails", [] { FailCall(kReadFile); }, kResultFileReadError, false, kHostValue, kHostValue},
       {"no wand", [] { FailCall(kNewWand); }, kResultInternalError, true, kHostValue, kHostValue},
       {"library fails to read", [] { FailCall(kReadImageBlob); }, kResultFileReadError, true, kHostValue, kHostValue},
-      {"BMP format refused", [] { FailCall(kSetFormat); }, kResultFileReadError, true, kHostValue, kHostValue},
-      {"no blob", [] { FailCall(kGetImageBlob); }, kResultBrokenData, true, kHostValue, kHostValue},
-      {"pixel offset below 14", [] { OverridePixelOffset(13); }, kResultBrokenData, true, kHostValue, kHostValue},
-      {"pixel offset past the blob", [] { OverridePixelOffset(0x7FFFFFFF); }, kResultBrokenData, true, kHostValue, kHostValue},
-      {"header block not available", [] { FailCall(kLocalAlloc, 1); }, kResultBrokenData, true, kNull, kHostValue},
-      {"pixel block not available", [] { FailCall(kLocalAlloc, 2); }, kResultBrokenData, true, kBlock, kNull},
+      {"header block not available", [] { FailCall(kLocalAlloc, 1); }, kResultOutOfMemory, true, kNull, kHostValue},
+      {"pixel block not available", [] { FailCall(kLocalAlloc, 2); }, kResultOutOfMemory, true, kBlock, kNull},
+      {"rows not exported", [] { FailCall(kExportImagePixels); }, kResultBrokenData, true, kBlock, kHostValue},
+      {"last row not exported", [] { FailCall(kExportImagePixels, 32); }, kResultBrokenData, true, kBlock, kHostValue},
       {"success", [] {}, kResultSuccess, true, kBlock, kBlock},
+      {"BMP format refused", [] { FailCall(kSetFormat); }, kResultFileReadError, true, kHostValue, kHostValue, true},
+      {"no blob", [] { FailCall(kGetImageBlob); }, kResultBrokenData, true, kHostValue, kHostValue, true},
+      {"pixel offset below 14", [] { OverridePixelOffset(13); }, kResultBrokenData, true, kHostValue, kHostValue, true},
+      {"pixel offset past the blob", [] { OverridePixelOffset(0x7FFFFFFF); }, kResultBrokenData, true, kHostValue, kHostValue, true},
+      {"palette header block not available", [] { FailCall(kLocalAlloc, 1); }, kResultOutOfMemory, true, kNull, kHostValue, true},
+      {"palette pixel block not available", [] { FailCall(kLocalAlloc, 2); }, kResultOutOfMemory, true, kBlock, kNull, true},
+      {"palette success", [] {}, kResultSuccess, true, kBlock, kBlock, true},
   };
   std::string picture = CorpusPath("pngsuite/png/basn2c08.png");
+  std::string palettePicture = CorpusPath("pngsuite/png/basn3p08.png");
   // Started first, so that each fault meets the decoding's own call.
   EXPECT_EQ(DecodeMemory(module, ReadBytes(picture)).result, kResultSuccess);
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.path);
     ResetBoundary();
     row.arm();
-    ResultCode result = DecodeFileAt(picture);
+    ResultCode result = DecodeFileAt(row.palette ? palettePicture : picture);
     EXPECT_EQ(result, row.result);
     EXPECT_EQ(progressReports.size(), row.reported ? 2u : 0u);
     Expect(row.header, header, "bitmapInfoOut");
     Expect(row.bits, bits, "bitsOut");
     ExpectNothingLeft(result == kResultSuccess ? std::vector<const void*>{header, bits}
                                                : std::vector<const void*>{});
-    // The header block left by a missing pixel block was given back.
-    if (row.header == kBlock && row.bits == kNull) EXPECT_EQ(Calls(kLocalFree), 1);
+    // The header block left by a failure was given back, and so was a pixel
+    // block whose rows were not all exported.
+    if (row.header == kBlock && result != kResultSuccess) {
+      EXPECT_EQ(Calls(kLocalFree), row.bits == kNull ? 1 : 2);
+    }
     if (result == kResultSuccess) {
       FreeBlock(header);
       FreeBlock(bits);

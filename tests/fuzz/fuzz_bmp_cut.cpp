@@ -1,7 +1,8 @@
 // The cut of the library's BMP blob into the host's two blocks. The input is
 // the blob: this program's BlobFromInput stands in for the library's
 // MagickGetImageBlob (velmora's objects are linked into the program, so it
-// sets their wand table's entry) while a tiny valid picture is read as usual.
+// sets their wand table's entry) while a tiny valid palette picture, which
+// goes through the library's BMP writer, is read as usual.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -105,7 +106,7 @@ static unsigned char* BlobFromInput(MagickWand*, size_t* length) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  picture = fuzz::TinyBmp();
+  picture = fuzz::TinyPaletteBmp();
   EnsureImageLibrary();
   wandLibrary.MagickGetImageBlob = BlobFromInput;
   // The tiny BMP is its own blob.

@@ -49,6 +49,35 @@ inline std::vector<unsigned char> TinyBmp() {
   return out;
 }
 
+// The same, of two colours in a palette: a picture that velmora has the
+// library's BMP writer encode.
+inline std::vector<unsigned char> TinyPaletteBmp() {
+  const uint32_t pixelOffset = 14 + 40 + 2 * 4;
+  const uint32_t pixelBytes = 2 * 4;
+  std::vector<unsigned char> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, pixelOffset + pixelBytes);
+  Put32(out, 0);
+  Put32(out, pixelOffset);
+  Put32(out, 40);  // BITMAPINFOHEADER
+  Put32(out, 2);
+  Put32(out, 2);
+  Put16(out, 1);
+  Put16(out, 8);
+  Put32(out, 0);  // BI_RGB
+  Put32(out, pixelBytes);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 2);  // colours used
+  Put32(out, 0);
+  const unsigned char palette[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+  out.insert(out.end(), palette, palette + sizeof palette);
+  const unsigned char rows[8] = {0, 1, 0, 0, 1, 0, 0, 0};
+  out.insert(out.end(), rows, rows + sizeof rows);
+  return out;
+}
+
 [[noreturn]] inline void Fail(const char* what) {
   fprintf(stderr, "fuzz check failed: %s\n", what);
   abort();
