@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "image/library_failure.h"
 #include "image/wand_library.h"
 
 namespace {
@@ -91,7 +92,7 @@ ResultCode DibByBmpWriter(MagickWand* wand, HLOCAL* bitmapInfoOut, HLOCAL* bitsO
   }
   size_t blobLength = 0;
   unsigned char* blob = wandLibrary.MagickGetImageBlob(wand, &blobLength);
-  if (blob == nullptr) return kResultBrokenData;
+  if (blob == nullptr) return LibraryFailure(wand, kResultBrokenData);
   ResultCode result = kResultBrokenData;
   // The pictures go back to the library before the blocks are taken, so
   // that a large picture's pixels and its two blocks are never all held at

@@ -1,6 +1,7 @@
 #include "image/dib_rows.h"
 
 #include "image/dib_header.h"
+#include "image/library_failure.h"
 #include "image/wand_library.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool ChannelsAreRgb(ColorspaceType colorspace) {
 ResultCode NewDibRows(MagickWand* wand, uint16_t bitsPerPixel, HLOCAL* bitsOut) {
   if (!ChannelsAreRgb(wandLibrary.MagickGetImageColorspace(wand)) &&
       wandLibrary.MagickTransformImageColorspace(wand, sRGBColorspace) == MagickFalse) {
-    return kResultBrokenData;
+    return LibraryFailure(wand, kResultBrokenData);
   }
   uint64_t width = wandLibrary.MagickGetImageWidth(wand), height = wandLibrary.MagickGetImageHeight(wand);
   uint64_t rowSize = DibRowSize(width, bitsPerPixel);
@@ -41,7 +42,7 @@ ResultCode NewDibRows(MagickWand* wand, uint16_t bitsPerPixel, HLOCAL* bitsOut) 
     if (wandLibrary.MagickExportImagePixels(wand, 0, static_cast<ssize_t>(y), width, 1, map,
                                             CharPixel, row) == MagickFalse) {
       LocalFree(pixels);
-      return kResultBrokenData;
+      return LibraryFailure(wand, kResultBrokenData);
     }
   }
   *bitsOut = pixels;

@@ -10,7 +10,8 @@
 
 // Exports the wand's picture as 24-bit BGR or 32-bit BGRA rows, bottom-up,
 // each padded to four bytes with zeros, into a new local block stored into
-// bitsOut. kResultOutOfMemory, with a null handle stored, when no block is
-// available; kResultBrokenData, storing nothing, when the library could not
-// export the rows.
+// bitsOut. When no block is available: kResultOutOfMemory, with a null
+// handle stored. When the library fails to convert or export the rows:
+// kResultOutOfMemory where it ran out of room, otherwise kResultBrokenData,
+// storing nothing.
 ResultCode NewDibRows(MagickWand* wand, uint16_t bitsPerPixel, HLOCAL* bitsOut);

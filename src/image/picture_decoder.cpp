@@ -8,6 +8,7 @@
 #include "image/dib_rows.h"
 #include "image/format_by_extension.h"
 #include "image/image_library.h"
+#include "image/library_failure.h"
 #include "image/picture_bytes.h"
 #include "image/picture_canvas.h"
 #include "image/picture_limits.h"
@@ -45,6 +46,14 @@ void ConvertToSrgb(MagickWand* wand) {
   wandLibrary.MagickProfileImage(wand, "icc", target, srgbLength);
 }
 
+// A file's bytes once the library has read them: the picture's pixels and
+// its blocks then have the room that they took.
+void GiveBackFileContents(unsigned char** fileContents) {
+  if (*fileContents == nullptr) return;
+  HeapFree(GetProcessHeap(), 0, *fileContents);
+  *fileContents = nullptr;
+}
+
 // Gives the wand back to the library on every path out of ConvertToDib.
 struct WandGuard {
   explicit WandGuard(MagickWand* wand) : wand(wand) {}
@@ -58,16 +67,19 @@ struct WandGuard {
 };
 
 // The steps of a decode, each in a file of its own.
+// fileContents is the buffer that holds a file's bytes (null for a memory
+// image), which goes back to the heap as soon as the library has read them.
 ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat,
-                        HLOCAL* bitmapInfoOut, HLOCAL* bitsOut) {
+                        unsigned char** fileContents, HLOCAL* bitmapInfoOut, HLOCAL* bitsOut) {
   EnsureImageLibrary();
   WandGuard guard(wandLibrary.NewMagickWand());
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
   PictureBytes bytes = DescribePictureBytes(data, dataSize, extensionFormat);
   if (!PictureFitsTheLimits(bytes)) return kResultFileReadError;
-  if (!ReadFirstPicture(wand, bytes)) return kResultFileReadError;
-  if (!PutFirstFrameOnCanvas(wand)) return kResultFileReadError;
+  if (!ReadFirstPicture(wand, bytes)) return LibraryFailure(wand, kResultFileReadError);
+  GiveBackFileContents(fileContents);
+  if (!PutFirstFrameOnCanvas(wand)) return LibraryFailure(wand, kResultFileReadError);
   ConvertToSrgb(wand);
   uint16_t bitsPerPixel = DibBitsPerPixel(wand);
   // The wand exports no palette indexes: the library's BMP writer makes a
@@ -130,7 +142,8 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
   // or a null handle; a variable it did not store keeps the host's value.
   HLOCAL headerBlock = NotStored();
   HLOCAL pixelBlock = NotStored();
-  ResultCode result = ConvertToDib(data, dataSize, extensionFormat, &headerBlock, &pixelBlock);
+  ResultCode result =
+      ConvertToDib(data, dataSize, extensionFormat, &workBuffer, &headerBlock, &pixelBlock);
   if (headerBlock != NotStored()) *bitmapInfoOut = headerBlock;
   if (pixelBlock != NotStored()) *bitsOut = pixelBlock;
   if (progress != nullptr) progress(100, 100, userData);
