@@ -7,3 +7,7 @@ ResultCode LibraryFailure(MagickWand* wand, ResultCode otherwise) {
   return severity == ResourceLimitError || severity == ResourceLimitFatalError ? kResultOutOfMemory
                                                                               : otherwise;
 }
+
+ResultCode ReadFailure(MagickWand* wand, const PictureBytes& bytes) {
+  return bytes.pinged ? LibraryFailure(wand, kResultFileReadError) : kResultFileReadError;
+}

@@ -5,7 +5,7 @@
 
 PictureBytes DescribePictureBytes(const void* data, size_t size,
                                   const ExtensionFormat* extensionFormat) {
-  PictureBytes bytes = {data, size, nullptr, nullptr, true};
+  PictureBytes bytes = {data, size, nullptr, nullptr, true, false, 0, 0};
   bool tableAsked = LookUpSignature(data, size, &bytes.signatureFormat);
   // The name may pick a format only where the table, asked, names none.
   if (tableAsked && bytes.signatureFormat == nullptr) bytes.readFormat = FormatToReadAs(extensionFormat);

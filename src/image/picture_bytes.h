@@ -1,9 +1,10 @@
-// What a call's bytes are, found once at the call's start: every later step
-// (the limits' ping, the read, the scene rule) takes this record instead of
-// asking the library's signature table again.
+// What a call's bytes are, found once at the call's start (and their size,
+// once the limits' ping has told it): every later step takes this record
+// instead of asking the library's signature table again.
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 struct ExtensionFormat;
 
@@ -19,6 +20,10 @@ struct PictureBytes {
   // False for a format whose scenes are the sizes of one picture (Photo
   // CD): the read then asks for no scene.
   bool scenesAreImages;
+  // The size the host would get (a GIF's screen counts), told by the limits'
+  // ping; pinged is false where the bytes could not be pinged.
+  bool pinged;
+  uint64_t width, height;
 };
 
 // The record for the bytes; extensionFormat is what a file's name picks

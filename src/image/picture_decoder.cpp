@@ -76,8 +76,8 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
   PictureBytes bytes = DescribePictureBytes(data, dataSize, extensionFormat);
-  if (!PictureFitsTheLimits(bytes)) return kResultFileReadError;
-  if (!ReadFirstPicture(wand, bytes)) return LibraryFailure(wand, kResultFileReadError);
+  if (!PictureFitsTheLimits(&bytes)) return kResultFileReadError;
+  if (!ReadFirstPicture(wand, bytes)) return ReadFailure(wand, bytes);
   GiveBackFileContents(fileContents);
   if (!PutFirstFrameOnCanvas(wand)) return LibraryFailure(wand, kResultFileReadError);
   ConvertToSrgb(wand);

@@ -20,15 +20,11 @@ bool SizeFitsTheLimits(uint64_t width, uint64_t height) {
          height <= area && width * height <= area;
 }
 
-bool PictureFitsTheLimits(const PictureBytes& bytes) {
+bool PictureFitsTheLimits(PictureBytes* bytes) {
   MagickWand* probe = wandLibrary.NewMagickWand();
   if (probe == nullptr) return true;  // the read itself then decides
-  bool fits = true;
-  if (PingPicture(probe, bytes)) {
-    uint64_t width = 0, height = 0;
-    CanvasSize(probe, &width, &height);
-    fits = SizeFitsTheLimits(width, height);
-  }
+  bytes->pinged = PingPicture(probe, *bytes);
+  if (bytes->pinged) CanvasSize(probe, &bytes->width, &bytes->height);
   wandLibrary.DestroyMagickWand(probe);
-  return fits;
+  return !bytes->pinged || SizeFitsTheLimits(bytes->width, bytes->height);
 }

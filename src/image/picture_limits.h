@@ -18,4 +18,5 @@ bool SizeFitsTheLimits(uint64_t width, uint64_t height);
 
 // False for bytes whose ping shows a picture (a GIF's screen counts) that
 // does not fit; true where they can't be pinged, and the read then decides.
-bool PictureFitsTheLimits(const PictureBytes& bytes);
+// Records the pinged size in bytes.
+bool PictureFitsTheLimits(PictureBytes* bytes);
