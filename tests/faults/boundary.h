@@ -33,6 +33,9 @@ enum Boundary {
   kSetFormat,
   kGetImageBlob,
   kRelinquishMemory,
+  kGetFileAttributes,
+  kGetModuleFileName,
+  kExpandEnvironment,
   kBoundaryCount,
 };
 
