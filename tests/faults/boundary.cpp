@@ -218,6 +218,31 @@ HLOCAL LocalFree(HLOCAL block) {
   return left;
 }
 
+DWORD GetFileAttributesW(LPCWSTR fileName) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kGetFileAttributes, fromModule)) return INVALID_FILE_ATTRIBUTES;
+  DWORD attributes = FORWARD(decltype(&GetFileAttributesW), "GetFileAttributesW", &GetFileAttributesW)(fileName);
+  Leave(kGetFileAttributes, fromModule, attributes != INVALID_FILE_ATTRIBUTES);
+  return attributes;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kGetModuleFileName, fromModule)) return 0;
+  DWORD length = FORWARD(decltype(&GetModuleFileNameW), "GetModuleFileNameW", &GetModuleFileNameW)(module, fileName, size);
+  Leave(kGetModuleFileName, fromModule, length != 0);
+  return length;
+}
+
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kExpandEnvironment, fromModule)) return 0;
+  DWORD length = FORWARD(decltype(&ExpandEnvironmentStringsW), "ExpandEnvironmentStringsW",
+                         &ExpandEnvironmentStringsW)(source, destination, size);
+  Leave(kExpandEnvironment, fromModule, length != 0);
+  return length;
+}
+
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (fromModule && fileName != nullptr) {

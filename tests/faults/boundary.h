@@ -34,6 +34,9 @@ enum Boundary {
   kGetImageBlob,
   kExportImagePixels,
   kRelinquishMemory,
+  kGetFileAttributes,
+  kGetModuleFileName,
+  kExpandEnvironment,
   kBoundaryCount,
 };
 
