@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -19,6 +20,7 @@ std::atomic<int> failAt[kBoundaryCount];
 std::atomic<bool> failEvery[kBoundaryCount];
 std::atomic<bool> pixelOffsetOverridden{false};
 std::atomic<uint32_t> pixelOffset{0};
+std::atomic<int> terminusExitCode{-1};
 
 // Everything below is guarded by one lock: the module may call from several
 // threads.
@@ -93,6 +95,7 @@ void ResetBoundary() {
     failEvery[i] = false;
   }
   pixelOffsetOverridden = false;
+  terminusExitCode = -1;
   std::lock_guard<std::mutex> hold(stateLock);
   pingedBytes.clear();
   for (std::set<const void*>& resources : held) resources.clear();
@@ -135,6 +138,8 @@ void OverridePixelOffset(uint32_t offset) {
   pixelOffset = offset;
   pixelOffsetOverridden = true;
 }
+
+void ExitOnTerminus(int code) { terminusExitCode = code; }
 
 // Each interposer: count, fail when armed, else forward.
 #define FORWARD(Type, name, self) \
@@ -298,6 +303,7 @@ void Genesis(void) {
 }
 
 void Terminus(void) {
+  if (terminusExitCode >= 0) _exit(terminusExitCode);
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kWandTerminus, fromModule);
   Real<void (*)(void)>(kTerminusEntry)();

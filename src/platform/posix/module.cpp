@@ -14,12 +14,22 @@ char moduleAnchor;
 
 HINSTANCE ThisModule() { return &moduleAnchor; }
 
+// Set by this module's exit handler. A process that exits runs the exit
+// handlers before any module's destructor; an unload runs this module's
+// destructor first and its handlers after it.
+bool processExiting = false;
+
+void NoteProcessExit() { processExiting = true; }
+
 __attribute__((constructor)) void OnModuleLoad() {
+  atexit(NoteProcessExit);
   DllMain(ThisModule(), DLL_PROCESS_ATTACH, nullptr);
 }
 
+// As the Windows loader tells a module that its process ends: a reserved
+// argument that is not null.
 __attribute__((destructor)) void OnModuleUnload() {
-  DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr);
+  DllMain(ThisModule(), DLL_PROCESS_DETACH, processExiting ? &moduleAnchor : nullptr);
 }
 
 // Both kinds of handle that this layer hands out: the module's own, an
