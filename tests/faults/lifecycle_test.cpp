@@ -60,7 +60,7 @@ TEST_F(LifecycleTest, ExitWithTheModuleLoadedLeavesTheLibraryAlone) {
 TEST_F(LifecycleTest, FixedRepliesStartNothing) {
   Load();
   PictureInfo info;
-  EXPECT_EQ(module.getPictureInfo(nullptr, 0, 1, &info), kResultSuccess);
+  EXPECT_EQ(module.getPictureInfo(nullptr, 0, 2, &info), kResultNotProvided);
   EXPECT_EQ(module.getPreview(nullptr, 0, 0, nullptr, nullptr, nullptr, 0), kResultNotProvided);
   char text[80];
   for (int slot : {0, 1, 3}) module.getPluginInfo(slot, text, sizeof text);
