@@ -14,15 +14,16 @@ char moduleAnchor;
 
 HINSTANCE ThisModule() { return &moduleAnchor; }
 
-// Set by this module's exit handler. A process that exits runs the exit
-// handlers before any module's destructor; an unload runs this module's
-// destructor first and its handlers after it.
+// Set by the exit handler of this module's one static object. A process
+// that exits runs the exit handlers before any module's destructor; an
+// unload runs this module's destructor first and its handlers after it.
 bool processExiting = false;
 
-void NoteProcessExit() { processExiting = true; }
+struct ExitWatch {
+  ~ExitWatch() { processExiting = true; }
+} exitWatch;
 
 __attribute__((constructor)) void OnModuleLoad() {
-  atexit(NoteProcessExit);
   DllMain(ThisModule(), DLL_PROCESS_ATTACH, nullptr);
 }
 
