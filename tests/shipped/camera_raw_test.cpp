@@ -2,8 +2,10 @@
 // preview in the first directory, and the raw (64 x 48, a neutral grey
 // ramp seen through the camera's white balance) in a SubIFD. Developed, a
 // raw comes out at the raw's size and grey; read as a TIFF, it is the
-// blue preview.
+// blue preview. A file's name that says raw develops it; bytes alone are
+// what their signature says.
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -81,6 +83,65 @@ TEST_F(CameraRawTest, ARawDecodesWithoutATemporaryFile) {
   else UnsetEnvironment(variable);
   ExpectDevelopedGrey(dib);
   EXPECT_FALSE(made) << "the decode made a file in " << folder;
+}
+
+// Every name of a raw that LibRaw reads opens the file as the developed
+// photo, in any case, through either export, although its bytes say TIFF;
+// IsSupported takes it, and GetPictureInfo tells the photo's size. The same bytes in memory, which have no name,
+// are what they say: the TIFF's first directory, the blue preview.
+TEST_F(CameraRawTest, EachRawNameOpensTheDevelopedPhoto) {
+  const char* const kNames[] = {"3fr", "arw", "cr2", "cr3", "crw", "dcr", "dng", "erf", "fff",
+                                "iiq", "k25", "kdc", "mdc", "mef", "mos", "mrw", "nef", "nrw",
+                                "orf", "pef", "raf", "raw", "rmf", "rw2", "rwl", "sr2", "srf",
+                                "srw", "sti", "x3f", "NEF", "Dng"};
+  std::vector<unsigned char> raw = ReadBytes(RawFixture("preview-first.dng"));
+  std::string folder = ScratchFolder();
+  for (const char* extension : kNames) {
+    std::string path = folder + "/photo." + extension;
+    SCOPED_TRACE(path);
+    WriteBytes(path, raw);
+    ExpectDevelopedGrey(DecodeFile(module, path));
+    EXPECT_EQ(module.isSupported(path.c_str(), reinterpret_cast<UINT_PTR>(raw.data())), 1);
+    PictureInfo info;
+    ASSERT_EQ(module.getPictureInfo(path.c_str(), 0, kInputFile, &info), kResultSuccess);
+    EXPECT_EQ(info.width, kRawWidth);
+    EXPECT_EQ(info.height, kRawHeight);
+  }
+  ExpectDevelopedGrey(DecodeFileW(module, Wide(folder + "/photo.NEF")));
+  Dib preview = DecodeMemory(module, raw);
+  ASSERT_EQ(preview.result, kResultSuccess);
+  EXPECT_EQ(preview.layout.width, 16);
+  EXPECT_EQ(abs(preview.layout.height), 12);
+  std::vector<unsigned char> rgba = DibToRgba(preview);
+  ASSERT_FALSE(rgba.empty());
+  EXPECT_EQ(rgba[0], 0);
+  EXPECT_EQ(rgba[2], 255);
+}
+
+// Both byte orders and Deflate floats by their name; a name that says TIFF
+// keeps the TIFF's first directory.
+TEST_F(CameraRawTest, TheNameDecidesOnlyForRaws) {
+  for (const char* name : {"preview-first.dng", "big-endian.dng", "deflate.dng"}) {
+    SCOPED_TRACE(name);
+    ExpectDevelopedGrey(DecodeFile(module, RawFixture(name)));
+  }
+  std::string tiff = ScratchFolder() + "/photo.tif";
+  WriteBytes(tiff, ReadBytes(RawFixture("preview-first.dng")));
+  Dib preview = DecodeFile(module, tiff);
+  ASSERT_EQ(preview.result, kResultSuccess);
+  EXPECT_EQ(preview.layout.width, 16);
+}
+
+// Sigma's X3F has no signature that the library knows: its name takes it
+// to LibRaw, which refuses a header without a picture with a result code.
+TEST_F(CameraRawTest, AnX3fGoesToTheRawReaderByItsName) {
+  std::vector<unsigned char> header(2048, 0);
+  memcpy(header.data(), "FOVb", 4);
+  std::string path = ScratchFolder() + "/photo.x3f";
+  WriteBytes(path, header);
+  EXPECT_EQ(module.isSupported(path.c_str(), reinterpret_cast<UINT_PTR>(header.data())), 1);
+  EXPECT_EQ(module.isSupported(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 0);
+  EXPECT_EQ(DecodeFile(module, path).result, kResultFileReadError);
 }
 
 }  // namespace
