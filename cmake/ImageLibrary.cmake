@@ -41,13 +41,12 @@ endif()
 
 if(NOT WIN32)
   # The native module exports the ten host functions and, for the tests that
-  # interpose them, the platform services it calls; one function stands under
-  # both names of each shared pair.
+  # interpose them, the platform services it calls; GetPreview stands under
+  # both its names.
   function(velmora_export_list target)
     set(map ${PROJECT_SOURCE_DIR}/exports/velmora-native.map)
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${map}
-      -Wl,--defsym=GetPictureInfoW=GetPictureInfo
       -Wl,--defsym=GetPreviewW=GetPreview)
     # A sanitised module leaves the sanitizer's symbols to the host.
     if(NOT VELMORA_SANITIZER)

@@ -313,13 +313,12 @@ cmake_build "$S" -DWITH_EXAMPLES=OFF -DENABLE_PLUGIN_LOADING=OFF \
   -DDAV1D_INCLUDE_DIR="$PREFIX/include" -DDAV1D_LIBRARY="$PREFIX/lib/libdav1d.a"
 
 # LibRaw's own build needs autoreconf and a C++ configure; its library is
-# its sources, reentrant (libraw_r), with JPEG for lossy DNG. Without zlib,
-# which leaves out the reader of Deflate-compressed DNG: it was left out
-# while the revision taken lacked the fix of its integer overflow.
+# its sources, reentrant (libraw_r), with JPEG for lossy DNG, zlib for
+# Deflate-compressed DNG and the X3F tools for Sigma's raws.
 log libraw
 unpack libraw
 cd "$S"
-LIBRAW_FLAGS="$CFLAGS -I. -w -DLIBRAW_NODLL -DUSE_JPEG -I$PREFIX/include"
+LIBRAW_FLAGS="$CFLAGS -I. -w -DLIBRAW_NODLL -DUSE_JPEG -DUSE_ZLIB -DUSE_X3FTOOLS -I$PREFIX/include"
 LIBRAW_SOURCES=$(ls src/*.cpp src/*/*.cpp | grep -v '_ph\.cpp$')
 # clang takes four to five minutes to optimise the DCB demosaic under UBSan,
 # the longest step of the instrumented build, for a demosaic that a read
@@ -333,7 +332,7 @@ compile_archive libraw_r.a "$CXX" "$LIBRAW_FLAGS" $LIBRAW_SOURCES
 mkdir -p "$PREFIX/include/libraw"
 cp "$S"/libraw/*.h "$PREFIX/include/libraw/"
 pkg_config_file libraw_r "$(sed -n 's/^#define LIBRAW_MAJOR_VERSION \([0-9]*\)/\1/p' "$S/libraw/libraw_version.h").$(sed -n 's/^#define LIBRAW_MINOR_VERSION \([0-9]*\)/\1/p' "$S/libraw/libraw_version.h")" \
-  "-lraw_r -ljpeg" "-I\${prefix}/include/libraw -DLIBRAW_NODLL"
+  "-lraw_r -ljpeg -lz" "-I\${prefix}/include/libraw -DLIBRAW_NODLL"
 
 log imagemagick
 cd "$IMSRC"

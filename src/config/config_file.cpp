@@ -64,9 +64,8 @@ bool ModuleCandidate(WCHAR* candidate, const WCHAR** nameTail) {
   return *nameTail != nullptr;
 }
 
-// "%APPDATA%\QUINDA" followed by the name tail, when the folder (or anything
-// of its name) exists; an empty text otherwise, and also when the expansion
-// or the whole path would not fit in MAX_PATH units.
+// "%APPDATA%\QUINDA" followed by the name tail; an empty text when the
+// expansion or the whole path would not fit in MAX_PATH units.
 void PerUserCandidate(WCHAR* candidate, const WCHAR* nameTail) {
   candidate[0] = 0;
   DWORD expanded = ExpandEnvironmentStringsW(WIDE("%APPDATA%"), candidate, MAX_PATH);
@@ -75,9 +74,7 @@ void PerUserCandidate(WCHAR* candidate, const WCHAR* nameTail) {
     return;
   }
   size_t used = WideLength(candidate);
-  if (!AppendPath(candidate, &used, WIDE("\\QUINDA")) ||
-      GetFileAttributesW(candidate) == INVALID_FILE_ATTRIBUTES ||
-      !AppendPath(candidate, &used, nameTail)) {
+  if (!AppendPath(candidate, &used, WIDE("\\QUINDA")) || !AppendPath(candidate, &used, nameTail)) {
     candidate[0] = 0;
   }
 }
@@ -93,16 +90,43 @@ char* CutFilterValue(char* text) {
   return value;
 }
 
-void ResolveConfigPath(WCHAR* configPath) {
-  WCHAR moduleCandidate[MAX_PATH];
+namespace {
+
+// The two candidates, formed at the first search and kept until unload: the
+// module's path and the per-user folder stay what they were, so that a
+// search while no file exists costs only the attribute queries.
+WCHAR moduleCandidate[MAX_PATH];
+WCHAR perUserCandidate[MAX_PATH];
+bool candidatesFormed = false;
+
+void FormCandidates() {
   const WCHAR* nameTail = nullptr;
+  moduleCandidate[0] = 0;
+  perUserCandidate[0] = 0;
+  if (!ModuleCandidate(moduleCandidate, &nameTail)) {
+    moduleCandidate[0] = 0;
+    return;
+  }
+  PerUserCandidate(perUserCandidate, nameTail);
+}
+
+}  // namespace
+
+void ResolveConfigPath(WCHAR* configPath) {
+  if (!candidatesFormed) {
+    FormCandidates();
+    candidatesFormed = true;
+  }
+  // A per-user file can have attributes only inside a folder of that name,
+  // so its query also answers for the folder.
+  const WCHAR* chosen = nullptr;
+  if (perUserCandidate[0] != 0 && GetFileAttributesW(perUserCandidate) != INVALID_FILE_ATTRIBUTES) {
+    chosen = perUserCandidate;
+  } else if (moduleCandidate[0] != 0 && GetFileAttributesW(moduleCandidate) != INVALID_FILE_ATTRIBUTES) {
+    chosen = moduleCandidate;
+  }
   configPath[0] = 0;
-  if (!ModuleCandidate(moduleCandidate, &nameTail)) return;
-  WCHAR perUser[MAX_PATH];
-  PerUserCandidate(perUser, nameTail);
-  const WCHAR* chosen = moduleCandidate;
-  if (perUser[0] != 0 && GetFileAttributesW(perUser) != INVALID_FILE_ATTRIBUTES) chosen = perUser;
-  memcpy(configPath, chosen, (WideLength(chosen) + 1) * sizeof(WCHAR));
+  if (chosen != nullptr) memcpy(configPath, chosen, (WideLength(chosen) + 1) * sizeof(WCHAR));
 }
 
 namespace {

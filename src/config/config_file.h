@@ -20,7 +20,10 @@ void ReleaseConfig();
 
 // Chooses the configuration file's path into configPath (MAX_PATH units):
 // the per-user file when anything of its name exists, otherwise the file
-// beside the module, whether it exists or not.
+// beside the module when anything of its name exists, otherwise an empty
+// text. The module's path and %APPDATA% are taken at the first call and kept
+// until unload, so each later call costs one or two attribute queries. The
+// caller holds the configuration's lock.
 void ResolveConfigPath(WCHAR* configPath);
 
 // The filter in a configuration text that ends in a zero byte: only the

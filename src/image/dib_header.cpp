@@ -32,6 +32,17 @@ uint32_t DibRowSize(uint64_t width, uint16_t bitsPerPixel) {
   return size <= 0xFFFFFFFFu ? static_cast<uint32_t>(size) : 0;
 }
 
+void DibPixelsPerMeter(MagickWand* wand, uint32_t* xPerMeter, uint32_t* yPerMeter) {
+  double x = 0, y = 0;
+  *xPerMeter = kPixelsPerMeterAt75Dpi;
+  *yPerMeter = kPixelsPerMeterAt75Dpi;
+  if (wandLibrary.MagickGetImageResolution(wand, &x, &y) != MagickFalse) {
+    bool perCentimeter = wandLibrary.MagickGetImageUnits(wand) == PixelsPerCentimeterResolution;
+    *xPerMeter = PixelsPerMeter(x, perCentimeter);
+    *yPerMeter = PixelsPerMeter(y, perCentimeter);
+  }
+}
+
 HLOCAL NewDibHeader(MagickWand* wand, uint16_t bitsPerPixel) {
   unsigned char* header =
       static_cast<unsigned char*>(LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, kInfoHeaderSize));
@@ -44,13 +55,8 @@ HLOCAL NewDibHeader(MagickWand* wand, uint16_t bitsPerPixel) {
   Put16(header + 14, bitsPerPixel);
   Put32(header + 16, kBiRgb);
   Put32(header + 20, static_cast<uint32_t>(DibRowSize(width, bitsPerPixel) * height));
-  double x = 0, y = 0;
-  uint32_t xPerMeter = kPixelsPerMeterAt75Dpi, yPerMeter = kPixelsPerMeterAt75Dpi;
-  if (wandLibrary.MagickGetImageResolution(wand, &x, &y) != MagickFalse) {
-    bool perCentimeter = wandLibrary.MagickGetImageUnits(wand) == PixelsPerCentimeterResolution;
-    xPerMeter = PixelsPerMeter(x, perCentimeter);
-    yPerMeter = PixelsPerMeter(y, perCentimeter);
-  }
+  uint32_t xPerMeter = 0, yPerMeter = 0;
+  DibPixelsPerMeter(wand, &xPerMeter, &yPerMeter);
   Put32(header + 24, xPerMeter);
   Put32(header + 28, yPerMeter);
   // No colours used or important: a DIB of 24 or 32 bits has no palette.

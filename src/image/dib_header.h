@@ -12,6 +12,10 @@
 // width would not fit in 32 bits.
 uint32_t DibRowSize(uint64_t width, uint16_t bitsPerPixel);
 
+// The density that the header gives the wand's picture, in pixels a metre;
+// works on a pinged wand too.
+void DibPixelsPerMeter(MagickWand* wand, uint32_t* xPerMeter, uint32_t* yPerMeter);
+
 // A new zeroed local block holding the header for the wand's picture in a
 // form without a palette (24 or 32 bits); null when no block is available.
 HLOCAL NewDibHeader(MagickWand* wand, uint16_t bitsPerPixel);

@@ -1,5 +1,7 @@
 #include "image/format_by_extension.h"
 
+#include <string.h>
+
 #include "image/format_signature.h"
 #include "image/wand_library.h"
 
@@ -11,6 +13,9 @@ struct ExtensionFormat {
   // all their pixels even when only pinged, so no header of a real file of
   // theirs pings: for them the name decides.
   bool pingsFromHeader;
+  // A camera raw, which LibRaw develops: its name also overrides a TIFF
+  // signature.
+  bool cameraRaw;
 };
 
 namespace {
@@ -22,21 +27,35 @@ namespace {
 // in 6, but its reader there writes through a null pointer on a broken
 // header; 7 knows VIPS by its signature.
 constexpr ExtensionFormat kFormats[] = {
-    {"TGA", true},  {"ICB", true},   {"VDA", true},  {"VST", true},   // Truevision Targa
-    {"ICO", false}, {"CUR", false},                                    // Windows icons, cursors
-    {"WBMP", true},                                                    // Wireless bitmap
-    {"OTB", true},                                                     // On-the-air bitmap
-    {"PALM", true},                                                    // Palm pixmap
-    {"RGF", true},                                                     // LEGO Mindstorms EV3
-    {"SIX", true},  {"SIXEL", true},                                   // DEC SIXEL
-    {"AAI", false}, {"AVS", false},  {"MTV", false},                   // a size, then pixels
-    {"HRZ", false},                                                    // slow-scan TV, no header
-    {"IPL", false},                                                    // IPL image sequence
-    {"PICT", false}, {"PCT", false},                                   // Apple QuickDraw
-    {"PCD", false},  // Photo CD: its signature lies past the first 2048 bytes
+    {"TGA", true, false},  {"ICB", true, false}, {"VDA", true, false},  // Truevision Targa
+    {"VST", true, false},
+    {"ICO", false, false}, {"CUR", false, false},                       // Windows icons, cursors
+    {"WBMP", true, false},                                              // Wireless bitmap
+    {"OTB", true, false},                                               // On-the-air bitmap
+    {"PALM", true, false},                                              // Palm pixmap
+    {"RGF", true, false},                                               // LEGO Mindstorms EV3
+    {"SIX", true, false},  {"SIXEL", true, false},                      // DEC SIXEL
+    {"AAI", false, false}, {"AVS", false, false}, {"MTV", false, false},  // a size, then pixels
+    {"HRZ", false, false},                                              // slow-scan TV, no header
+    {"IPL", false, false},                                              // IPL image sequence
+    {"PICT", false, false}, {"PCT", false, false},                      // Apple QuickDraw
+    {"PCD", false, false},  // Photo CD: its signature lies past the first 2048 bytes
+    // Camera raws, the library's names for what LibRaw reads (its dcraw
+    // program's name aside). Most begin as a TIFF whose first directory is
+    // a small preview and whose photo lies in a SubIFD; X3F and a few more
+    // have no signature the library knows. LibRaw needs the whole file.
+    {"3FR", false, true}, {"ARW", false, true}, {"CR2", false, true}, {"CR3", false, true},
+    {"CRW", false, true}, {"DCR", false, true}, {"DNG", false, true}, {"ERF", false, true},
+    {"FFF", false, true}, {"IIQ", false, true}, {"K25", false, true}, {"KDC", false, true},
+    {"MDC", false, true}, {"MEF", false, true}, {"MOS", false, true}, {"MRW", false, true},
+    {"NEF", false, true}, {"NRW", false, true}, {"ORF", false, true}, {"PEF", false, true},
+    {"RAF", false, true}, {"RAW", false, true}, {"RMF", false, true}, {"RW2", false, true},
+    {"RWL", false, true}, {"SR2", false, true}, {"SRF", false, true}, {"SRW", false, true},
+    {"STI", false, true}, {"X3F", false, true},
 };
 
-// ASCII letters only: no other character ever matches a format's name.
+// ASCII letters fold; digits match themselves, and no other character ever
+// matches a format's name.
 unsigned UpperCase(unsigned character) {
   return character >= 'a' && character <= 'z' ? character - ('a' - 'A') : character;
 }
@@ -66,11 +85,29 @@ const ExtensionFormat* Find(const Character* fileName) {
   return nullptr;
 }
 
-// The name may pick a format only for bytes that name none, and only a
-// format that the library decodes and the security policy lets it read.
-bool MayReadAs(const ExtensionFormat* format, const void* data, size_t length) {
-  return format != nullptr && SignatureNamesNoFormat(data, length) &&
-         FormatIsDecodable(format->name);
+// The library develops raws where its raw reader is LibRaw ("raw" among
+// the delegates it was built with); elsewhere that reader hands the file to
+// a program, which the security policy forbids.
+bool LibraryDevelopsRaws() {
+  const char* (*getDelegates)(void) = nullptr;
+  if (!ResolveFunction(WandLibraryModule(), "GetMagickDelegates", &getDelegates)) return false;
+  const char* delegates = getDelegates();
+  for (const char* c = delegates != nullptr ? strstr(delegates, "raw") : nullptr; c != nullptr;
+       c = strstr(c + 1, "raw")) {
+    if ((c == delegates || c[-1] == ' ') && (c[3] == 0 || c[3] == ' ')) return true;
+  }
+  return false;
+}
+
+// The name picks its format for bytes that name none. A camera raw's name
+// also picks it over a TIFF signature, which every TIFF-based raw has, but
+// only where the library develops raws: elsewhere the TIFF reader's preview
+// is all there is.
+bool NamePicksFormat(const ExtensionFormat* format, const char* signatureFormat) {
+  if (!format->cameraRaw) return signatureFormat == nullptr;
+  if (!LibraryDevelopsRaws()) return false;
+  return signatureFormat == nullptr || strcmp(signatureFormat, "TIFF") == 0 ||
+         strcmp(signatureFormat, "TIFF64") == 0;
 }
 
 }  // namespace
@@ -80,7 +117,11 @@ const ExtensionFormat* FormatByExtension(const char* fileName) { return Find(fil
 const ExtensionFormat* FormatByExtension(const WCHAR* fileName) { return Find(fileName); }
 
 bool AcceptedAsFormatByExtension(const ExtensionFormat* format, const void* header, size_t length) {
-  if (!MayReadAs(format, header, length)) return false;
+  const char* signatureFormat = nullptr;
+  if (!LookUpSignature(header, length, &signatureFormat) ||
+      FormatToReadAs(format, signatureFormat) == nullptr) {
+    return false;
+  }
   if (!format->pingsFromHeader) return true;
   MagickWand* wand = wandLibrary.NewMagickWand();
   if (wand == nullptr) return false;
@@ -90,6 +131,8 @@ bool AcceptedAsFormatByExtension(const ExtensionFormat* format, const void* head
   return pinged;
 }
 
-const char* FormatToReadAs(const ExtensionFormat* format) {
-  return format != nullptr && FormatIsDecodable(format->name) ? format->name : nullptr;
+const char* FormatToReadAs(const ExtensionFormat* format, const char* signatureFormat) {
+  return format != nullptr && NamePicksFormat(format, signatureFormat) && FormatIsDecodable(format->name)
+             ? format->name
+             : nullptr;
 }

@@ -32,13 +32,15 @@ int32_t ProbeHeader(UINT_PTR headerSource, const ExtensionFormat* extensionForma
     data = header;
   }
   EnsureImageLibrary();
+  // Bytes whose signature names a format that the library decodes are
+  // accepted whatever a ping of them says (some readers look past the first
+  // 2048 bytes and fail it although GetPicture decodes the whole file), so
+  // the table, which runs no reader, is asked first.
+  if (SignatureNamesDecodableFormat(data, kProbeLength)) return 1;
   MagickWand* wand = wandLibrary.NewMagickWand();
   if (wand == nullptr) return 0;
   int32_t answer = wandLibrary.MagickPingImageBlob(wand, data, kProbeLength) != MagickFalse ? 1 : 0;
   wandLibrary.DestroyMagickWand(wand);
-  // Some readers look past the first 2048 bytes and fail the ping although
-  // GetPicture decodes the whole file; their signature still tells.
-  if (answer == 0 && SignatureNamesDecodableFormat(data, kProbeLength)) answer = 1;
   if (answer == 0 && AcceptedAsFormatByExtension(extensionFormat, data, kProbeLength)) answer = 1;
   return answer;
 }

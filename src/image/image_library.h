@@ -7,5 +7,6 @@
 // later call tries again.
 void EnsureImageLibrary();
 
-// At unload: shuts the library down if it was started.
+// At an unload in a running process: shuts the library down if it was
+// started.
 void ShutDownImageLibrary();

@@ -7,8 +7,8 @@ PictureBytes DescribePictureBytes(const void* data, size_t size,
                                   const ExtensionFormat* extensionFormat) {
   PictureBytes bytes = {data, size, nullptr, nullptr, true, false, 0, 0};
   bool tableAsked = LookUpSignature(data, size, &bytes.signatureFormat);
-  // The name may pick a format only where the table, asked, names none.
-  if (tableAsked && bytes.signatureFormat == nullptr) bytes.readFormat = FormatToReadAs(extensionFormat);
+  // The name may pick a format only where the table could be asked.
+  if (tableAsked) bytes.readFormat = FormatToReadAs(extensionFormat, bytes.signatureFormat);
   bytes.scenesAreImages = ScenesAreImages(bytes.signatureFormat);
   return bytes;
 }

@@ -27,6 +27,7 @@ struct PictureBytes {
 };
 
 // The record for the bytes; extensionFormat is what a file's name picks
-// (null for a memory image), which counts only for bytes that name no format.
+// (null for a memory image), which counts for bytes that name no format, and a
+// camera raw's name for bytes with a TIFF signature.
 PictureBytes DescribePictureBytes(const void* data, size_t size,
                                   const ExtensionFormat* extensionFormat);

@@ -11,11 +11,12 @@
 #include "image/library_failure.h"
 #include "image/picture_bytes.h"
 #include "image/picture_canvas.h"
+#include "image/picture_file.h"
 #include "image/picture_limits.h"
 #include "image/picture_reading.h"
 #include "image/srgb_profile.h"
+#include "image/wand_guard.h"
 #include "image/wand_library.h"
-#include "platform/whole_file.h"
 #include "plugin/plugin_api.h"
 
 namespace {
@@ -54,21 +55,9 @@ void GiveBackFileContents(unsigned char** fileContents) {
   *fileContents = nullptr;
 }
 
-// Gives the wand back to the library on every path out of ConvertToDib.
-struct WandGuard {
-  explicit WandGuard(MagickWand* wand) : wand(wand) {}
-  ~WandGuard() {
-    if (wand != nullptr) wandLibrary.DestroyMagickWand(wand);
-  }
-  WandGuard(const WandGuard&) = delete;
-  WandGuard& operator=(const WandGuard&) = delete;
-
-  MagickWand* wand;
-};
-
-// The steps of a decode, each in a file of its own.
-// fileContents is the buffer that holds a file's bytes (null for a memory
-// image), which goes back to the heap as soon as the library has read them.
+// The steps of a decode, each in a file of its own. fileContents is the
+// buffer that holds a file's bytes (null for a memory image), which goes
+// back to the heap as soon as the library has read them.
 ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat,
                         unsigned char** fileContents, HLOCAL* bitmapInfoOut, HLOCAL* bitsOut) {
   EnsureImageLibrary();
@@ -90,26 +79,6 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   *bitmapInfoOut = NewDibHeader(wand, bitsPerPixel);
   if (*bitmapInfoOut == nullptr) return kResultOutOfMemory;
   return NewDibRows(wand, bitsPerPixel, bitsOut);
-}
-
-// The contents of a file in a process-heap buffer with the zero tail after
-// them; the file is closed before decoding starts.
-ResultCode ReadPictureFile(const WCHAR* fileName, unsigned char** buffer, DWORD* bytesRead) {
-  switch (ReadWholeFile(fileName, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_SEQUENTIAL_SCAN,
-                        buffer, bytesRead)) {
-    case kWholeFileRead:
-      return kResultSuccess;
-    case kWholeFileReadFailed:
-      HeapFree(GetProcessHeap(), 0, *buffer);
-      *buffer = nullptr;
-      return kResultFileReadError;
-    case kWholeFileNotOpened:
-      return kResultFileReadError;
-    case kWholeFileTooLarge:  // a file of 4 GiB or more, or one whose size can't be taken
-    case kWholeFileNoMemory:
-      break;
-  }
-  return kResultOutOfMemory;
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ bool ReadFirstPicture(MagickWand* wand, const PictureBytes& bytes) {
   // a layered file, page one): "[0]" asks the library for image 0 alone, so
   // that the coders stop after it.
   if (bytes.scenesAreImages) wandLibrary.MagickSetFilename(wand, "[0]");
+  // A camera raw develops through LibRaw's PPG demosaic: as close to the
+  // scene as its default AHD, in half the time. (Only the raw reader reads
+  // this option.)
+  wandLibrary.MagickSetOption(wand, "dng:interpolation-quality", "2");
   // A read can report success and still leave an error on the wand and no
   // usable picture (a size over the limits, for one): that is a failed read.
   if (wandLibrary.MagickReadImageBlob(wand, bytes.data, bytes.size) == MagickFalse ||

@@ -4,10 +4,13 @@
 #include "image/image_library.h"
 #include "platform/module_handle.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   RecordModuleHandle(instance);
   if (reason != DLL_PROCESS_DETACH) return TRUE;
-  // The same teardown whether the host unloads the module or the process ends.
+  // A process that ends (reserved not null) takes everything with it, and
+  // the libraries the image library uses may be gone already: only an
+  // unload in a running process shuts it down.
+  if (reserved != nullptr) return TRUE;
   ShutDownImageLibrary();
   ReleaseConfig();
   return TRUE;

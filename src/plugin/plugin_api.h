@@ -21,6 +21,7 @@ typedef int32_t ResultCode;
 enum {
   kResultSuccess = 0,
   kResultNotProvided = -1,   // also an InputKind other than 0 or 1
+  kResultUnknownFormat = 2,  // GetPictureInfo: no reader for the bytes, or one velmora denies
   kResultBrokenData = 3,     // the library gave no usable picture after reading the data
   kResultOutOfMemory = 4,    // no room for a file's contents, the picture or the blocks
   kResultFileReadError = 6,  // open or read failed, or the library could not read the data
@@ -79,8 +80,12 @@ int32_t WINAPI GetPluginInfoW(int32_t index, WCHAR* buffer, int32_t bufferLength
 int32_t WINAPI IsSupported(const char* fileName, UINT_PTR headerSource);
 int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSource);
 
-// A fixed record (100 by 100, 24 bits, density 96) for any flags but 0, which
-// gives -1. One function under two names.
+// Fills the record with what GetPicture would hand over of the file or the
+// memory image (the size, the DIB's bit depth, the density in dots per inch,
+// 0 where the picture names none), told by the library's ping; the input
+// kinds and codes are GetPicture's, with 2 for bytes of no format it reads.
+// On any result but 0 the record is as the host left it. GetPictureInfo
+// converts its file name for GetPictureInfoW, as GetPicture does.
 ResultCode WINAPI GetPictureInfo(const void* source, LONG_PTR length, uint32_t flags,
                                  PictureInfo* info);
 ResultCode WINAPI GetPictureInfoW(const void* source, LONG_PTR length, uint32_t flags,

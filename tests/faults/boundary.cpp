@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -19,6 +20,7 @@ std::atomic<int> failAt[kBoundaryCount];
 std::atomic<bool> failEvery[kBoundaryCount];
 std::atomic<bool> pixelOffsetOverridden{false};
 std::atomic<uint32_t> pixelOffset{0};
+std::atomic<int> terminusExitCode{-1};
 
 // Everything below is guarded by one lock: the module may call from several
 // threads.
@@ -93,6 +95,7 @@ void ResetBoundary() {
     failEvery[i] = false;
   }
   pixelOffsetOverridden = false;
+  terminusExitCode = -1;
   std::lock_guard<std::mutex> hold(stateLock);
   pingedBytes.clear();
   for (std::set<const void*>& resources : held) resources.clear();
@@ -135,6 +138,8 @@ void OverridePixelOffset(uint32_t offset) {
   pixelOffset = offset;
   pixelOffsetOverridden = true;
 }
+
+void ExitOnTerminus(int code) { terminusExitCode = code; }
 
 // Each interposer: count, fail when armed, else forward.
 #define FORWARD(Type, name, self) \
@@ -218,6 +223,31 @@ HLOCAL LocalFree(HLOCAL block) {
   return left;
 }
 
+DWORD GetFileAttributesW(LPCWSTR fileName) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kGetFileAttributes, fromModule)) return INVALID_FILE_ATTRIBUTES;
+  DWORD attributes = FORWARD(decltype(&GetFileAttributesW), "GetFileAttributesW", &GetFileAttributesW)(fileName);
+  Leave(kGetFileAttributes, fromModule, attributes != INVALID_FILE_ATTRIBUTES);
+  return attributes;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kGetModuleFileName, fromModule)) return 0;
+  DWORD length = FORWARD(decltype(&GetModuleFileNameW), "GetModuleFileNameW", &GetModuleFileNameW)(module, fileName, size);
+  Leave(kGetModuleFileName, fromModule, length != 0);
+  return length;
+}
+
+DWORD ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD size) {
+  bool fromModule = FromModule(__builtin_return_address(0));
+  if (Enter(kExpandEnvironment, fromModule)) return 0;
+  DWORD length = FORWARD(decltype(&ExpandEnvironmentStringsW), "ExpandEnvironmentStringsW",
+                         &ExpandEnvironmentStringsW)(source, destination, size);
+  Leave(kExpandEnvironment, fromModule, length != 0);
+  return length;
+}
+
 HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE file, DWORD flags) {
   bool fromModule = FromModule(__builtin_return_address(0));
   if (fromModule && fileName != nullptr) {
@@ -273,6 +303,7 @@ void Genesis(void) {
 }
 
 void Terminus(void) {
+  if (terminusExitCode >= 0) _exit(terminusExitCode);
   bool fromModule = FromModule(__builtin_return_address(0));
   Enter(kWandTerminus, fromModule);
   Real<void (*)(void)>(kTerminusEntry)();

@@ -34,6 +34,9 @@ enum Boundary {
   kGetImageBlob,
   kExportImagePixels,
   kRelinquishMemory,
+  kGetFileAttributes,
+  kGetModuleFileName,
+  kExpandEnvironment,
   kBoundaryCount,
 };
 
@@ -74,6 +77,9 @@ std::vector<std::string> LoadedNames();
 
 // What the module's last MagickPingImageBlob was handed.
 std::vector<unsigned char> LastPingedBytes();
+
+// MagickWandTerminus ends the process at once with this code.
+void ExitOnTerminus(int code);
 
 // MagickGetImageBlob hands the module a blob whose pixel offset is this.
 void OverridePixelOffset(uint32_t offset);

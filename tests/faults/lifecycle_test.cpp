@@ -1,6 +1,8 @@
 // Loading starts nothing; unloading shuts the library down exactly when it
-// was started, once. The module's platform layer names a library by any
+// was started, once, and an exit with the module loaded leaves it alone. The module's platform layer names a library by any
 // handle it hands out.
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "faults/boundary.h"
@@ -39,10 +41,26 @@ TEST_F(LifecycleTest, LibraryStartedOnceAndShutDownOnce) {
   EXPECT_EQ(Calls(kWandTerminus), 1);
 }
 
+// A process that exits with the module loaded leaves the library alone (the
+// libraries it uses may have torn themselves down already); an unload, as
+// above, shuts it down.
+TEST_F(LifecycleTest, ExitWithTheModuleLoadedLeavesTheLibraryAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::vector<unsigned char> bytes = ReadBytes(CorpusPath("pngsuite/png/basn2c08.png"));
+  EXPECT_EXIT(
+      {
+        Load();
+        if (DecodeMemory(module, bytes).result != kResultSuccess) _exit(1);
+        ExitOnTerminus(3);
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LifecycleTest, FixedRepliesStartNothing) {
   Load();
   PictureInfo info;
-  EXPECT_EQ(module.getPictureInfo(nullptr, 0, 1, &info), kResultSuccess);
+  EXPECT_EQ(module.getPictureInfo(nullptr, 0, 2, &info), kResultNotProvided);
   EXPECT_EQ(module.getPreview(nullptr, 0, 0, nullptr, nullptr, nullptr, 0), kResultNotProvided);
   char text[80];
   for (int slot : {0, 1, 3}) module.getPluginInfo(slot, text, sizeof text);

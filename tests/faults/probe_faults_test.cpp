@@ -73,11 +73,13 @@ TEST_F(ProbeFaultsTest, HandleOrAddressIsToldOverTheFullWidth) {
 }
 
 TEST_F(ProbeFaultsTest, ShortFileHandsOn2048BytesZeroFilled) {
-  std::string small = CorpusPath("pngsuite/png/basn0g01.png");
+  // Bytes of no signature, which only the ping can tell.
+  std::string small = ScratchFolder() + "/short.txt";
+  WriteText(small, "a short note, no picture\n");
   std::vector<unsigned char> bytes = ReadBytes(small);
   ASSERT_LT(bytes.size(), 2048u);
   UINT_PTR handle = OpenHandle(small);
-  EXPECT_EQ(module.isSupportedW(nullptr, handle), 1);
+  EXPECT_EQ(module.isSupportedW(nullptr, handle), 0);
   CloseOpenHandle(handle);
   std::vector<unsigned char> expected = bytes;
   expected.resize(2048, 0);
@@ -107,21 +109,42 @@ TEST_F(ProbeFaultsTest, NullNameNeverLooksForTheConfiguration) {
     EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 1);
   }
   EXPECT_EQ(Calls(kCreateFile), 0);
-  // With a name and no configuration file, every call looks again.
+  EXPECT_EQ(Calls(kGetFileAttributes), 0);
+  // With a name and no configuration file, every call looks again: the
+  // per-user file's attributes and the module folder's file's, nothing more
+  // (the module's path and %APPDATA% are taken once).
+  ResetBoundary();
   for (int i = 0; i < 3; ++i) module.isSupported("a.png", reinterpret_cast<UINT_PTR>(header.data()));
-  EXPECT_EQ(Calls(kCreateFile), 3);
+  EXPECT_EQ(Calls(kGetFileAttributes), 6);
+  EXPECT_EQ(Calls(kCreateFile), 0);
+  EXPECT_EQ(Calls(kGetModuleFileName), 1);
+  EXPECT_EQ(Calls(kExpandEnvironment), 1);
+}
+
+TEST_F(ProbeFaultsTest, SignatureAloneAcceptsWithoutAPing) {
+  // The table names the format: no reader runs. Bytes it knows nothing of
+  // still go to the ping.
+  std::vector<unsigned char> header = ReadBytes(FixturePath("picture.png"));
+  header.resize(2048);
+  EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 1);
+  EXPECT_EQ(Calls(kPingImageBlob), 0);
+  std::vector<unsigned char> note(2048, 'x');
+  EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(note.data())), 0);
+  EXPECT_EQ(Calls(kPingImageBlob), 1);
 }
 
 TEST_F(ProbeFaultsTest, FailedReadAndMissingWandRefuse) {
   EXPECT_EQ(module.isSupportedW(nullptr, 0), 0);
   EXPECT_EQ(Calls(kWandGenesis), 0);
-  std::vector<unsigned char> header = ReadBytes(FixturePath("picture.png"));
+  // A TGA has no signature: only a wand's ping tells it, as its name picks.
+  std::vector<unsigned char> header = ReadBytes(FixturePath("picture.tga"));
   header.resize(2048);
-  EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 1);
+  std::basic_string<WCHAR> name = Wide("picture.tga");
+  EXPECT_EQ(module.isSupportedW(name.c_str(), reinterpret_cast<UINT_PTR>(header.data())), 1);
   FailCall(kNewWand);
-  EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 0);
+  EXPECT_EQ(module.isSupportedW(name.c_str(), reinterpret_cast<UINT_PTR>(header.data())), 0);
   EXPECT_TRUE(Held(kWand).empty());
-  EXPECT_EQ(module.isSupportedW(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 1);
+  EXPECT_EQ(module.isSupportedW(name.c_str(), reinterpret_cast<UINT_PTR>(header.data())), 1);
   EXPECT_TRUE(Held(kWand).empty());
   EXPECT_EQ(StrayReleases(), std::vector<std::string>());
 }

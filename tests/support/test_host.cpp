@@ -13,6 +13,7 @@
 #  include <windows.h>
 #else
 #  include <fcntl.h>
+#  include <sys/inotify.h>
 #  include <unistd.h>
 #endif
 
@@ -111,6 +112,42 @@ void SetEnvironment(const char* name, const std::string& value) {
   SetEnvironmentVariableW(wideName.c_str(), wideValue.c_str());
 #else
   setenv(name, value.c_str(), 1);
+#endif
+}
+
+#if defined(_WIN32)
+FolderWatch::FolderWatch(const std::string& folder)
+    : watch_(reinterpret_cast<intptr_t>(
+          FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME))) {
+  EXPECT_NE(reinterpret_cast<HANDLE>(watch_), INVALID_HANDLE_VALUE) << "cannot watch " << folder;
+}
+
+FolderWatch::~FolderWatch() { FindCloseChangeNotification(reinterpret_cast<HANDLE>(watch_)); }
+
+bool FolderWatch::FileMade() {
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(watch_), 0) == WAIT_OBJECT_0;
+}
+#else
+FolderWatch::FolderWatch(const std::string& folder) : watch_(inotify_init1(IN_NONBLOCK)) {
+  EXPECT_GE(inotify_add_watch(static_cast<int>(watch_), folder.c_str(), IN_CREATE), 0)
+      << "cannot watch " << folder;
+}
+
+FolderWatch::~FolderWatch() { close(static_cast<int>(watch_)); }
+
+bool FolderWatch::FileMade() {
+  char events[4096];
+  return read(static_cast<int>(watch_), events, sizeof events) > 0;
+}
+#endif
+
+void UnsetEnvironment(const char* name) {
+#if defined(_WIN32)
+  _putenv_s(name, "");
+  std::basic_string<WCHAR> wideName = Wide(name);
+  SetEnvironmentVariableW(wideName.c_str(), nullptr);
+#else
+  unsetenv(name);
 #endif
 }
 

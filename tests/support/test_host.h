@@ -35,6 +35,22 @@ std::string CopyModuleNamed(const std::string& folder, const std::string& stem);
 
 // Sets a variable of this process's environment, for the module to see.
 void SetEnvironment(const char* name, const std::string& value);
+// Removes it again.
+void UnsetEnvironment(const char* name);
+
+// Whether anything made a file in a folder, even one removed at once:
+// watching starts when the watch is made.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder);
+  ~FolderWatch();
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  bool FileMade();
+
+ private:
+  intptr_t watch_;
+};
 
 // An open file as a host hands it to IsSupported: a Windows file handle, or
 // natively the descriptor's number.

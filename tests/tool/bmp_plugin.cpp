@@ -119,8 +119,20 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
   return Decode(file, source, length, flags, bitmapInfoOut, bitsOut, progress, userData);
 }
 
-extern "C" ResultCode WINAPI GetPictureInfo(const void*, LONG_PTR, uint32_t, PictureInfo*) {
-  return kResultNotProvided;
+// A record of fixed values for a memory image, whatever it holds, as some
+// plug-ins answer: it describes no picture, which the tool must tell from a
+// wrong one.
+extern "C" ResultCode WINAPI GetPictureInfo(const void*, LONG_PTR, uint32_t flags, PictureInfo* info) {
+  if ((flags & kInputKindMask) != kInputMemory) return kResultNotProvided;
+  info->left = 0;
+  info->top = 0;
+  info->width = 100;
+  info->height = 100;
+  info->xDensity = 96;
+  info->yDensity = 96;
+  info->bitDepth = 24;
+  info->textInfo = nullptr;
+  return kResultSuccess;
 }
 
 extern "C" ResultCode WINAPI GetPictureInfoW(const void*, LONG_PTR, uint32_t, PictureInfo*) {

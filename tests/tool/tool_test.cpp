@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 
 #include "support/dib_pixels.h"
 #include "support/test_host.h"
@@ -150,29 +151,47 @@ TEST(ToolCheck, JsonListsEveryCheckAndPasses) {
   EXPECT_GE(aboutSecondPicture, 8);
 }
 
-// velmora answers a memory image with one record for every picture: a skip
-// that says why, not a comparison with GetPicture.
+// A plug-in that answers a memory image with one record for every picture
+// gets a skip that says why, not a comparison with GetPicture.
 TEST(ToolCheck, SkipsARecordThatIsTheSameForEveryPicture) {
-  ToolRun run = RunTool({"check", "--json", ModulePath(), Png("basn2c08.png"), Png("basn3p04.png")});
+  ToolRun run = RunTool({"check", "--json", BmpModule(), FixturePath("picture.bmp"), FixturePath("density-72x144.bmp")});
   EXPECT_EQ(run.status, 0) << Describe(run);
   nlohmann::json report = Parse(run);
   ASSERT_TRUE(report.is_object());
-  int ansi = 0, wide = 0;
+  int ansi = 0;
   for (const nlohmann::json& check : report["checks"]) {
-    if (check["check"] == "GetPictureInfo by file and by memory answers -1 or what GetPicture gives") {
-      ++ansi;
-      EXPECT_EQ(check["status"], "skip") << check.dump();
-      EXPECT_EQ(check["detail"],
-                "-1 (not provided) by file; by memory it answers a fixed record (100 x 100, 24 bits) for every "
-                "picture: describes no picture; a host learns the size only from GetPicture")
-          << check.dump();
-    } else if (check["check"] == "GetPictureInfoW by file answers -1 or what GetPicture gives") {
-      ++wide;
-      EXPECT_EQ(check["status"], "pass") << check.dump();
-    }
+    if (check["check"] != "GetPictureInfo by file and by memory answers -1 or what GetPicture gives") continue;
+    ++ansi;
+    EXPECT_EQ(check["status"], "skip") << check.dump();
+    EXPECT_EQ(check["detail"],
+              "-1 (not provided) by file; by memory it answers a fixed record (100 x 100, 24 bits) for every "
+              "picture: describes no picture; a host learns the size only from GetPicture")
+        << check.dump();
   }
   EXPECT_EQ(ansi, 2);
-  EXPECT_EQ(wide, 2);
+}
+
+// velmora's records are what GetPicture gives, by either export, by file and
+// by memory: the size, the depth and the density.
+TEST(ToolCheck, PassesVelmorasRecords) {
+  ToolRun run = RunTool({"check", "--json", ModulePath(), FixturePath("density-72x144.bmp"), Png("basn3p04.png")});
+  EXPECT_EQ(run.status, 0) << Describe(run);
+  nlohmann::json report = Parse(run);
+  ASSERT_TRUE(report.is_object());
+  std::map<std::string, std::string> details;
+  for (const nlohmann::json& check : report["checks"]) {
+    std::string name = check["check"];
+    if (name.rfind("GetPictureInfo", 0) != 0) continue;
+    EXPECT_EQ(check["status"], "pass") << check.dump();
+    details[BaseName(check["subject"].get<std::string>()) + " " + name.substr(0, name.find(' '))] = check["detail"];
+  }
+  for (const char* function : {"GetPictureInfo", "GetPictureInfoW"}) {
+    SCOPED_TRACE(function);
+    EXPECT_EQ(details[std::string("density-72x144.bmp ") + function],
+              "50 x 40, 24 bits, 72 x 144 dpi, no text by file; 50 x 40, 24 bits, 72 x 144 dpi, no text by memory");
+    EXPECT_EQ(details[std::string("basn3p04.png ") + function],
+              "32 x 32, 4 bits, 0 x 0 dpi, no text by file; 32 x 32, 4 bits, 0 x 0 dpi, no text by memory");
+  }
 }
 
 // How the system names the faulty module's crash: a read of address 16.
@@ -214,10 +233,10 @@ TEST(ToolCheck, FindsEachFaultOfAFaultyModule) {
       {"rgb.png", "GetPictureInfo by file and by memory answers -1 or what GetPicture gives", "fail",
        "writes past the"},
       // A record that follows the picture, but not as GetPicture gives it.
-      {"rgb.png", "GetPictureInfoW by file answers -1 or what GetPicture gives", "fail",
-       "answers 4 x 3, 24 bits, no text where GetPicture gives 2 x 2, 8 bits"},
-      {"palette.gif", "GetPictureInfoW by file answers -1 or what GetPicture gives", "fail",
-       "answers 5 x 3, 24 bits, no text where GetPicture gives 2 x 2, 8 bits"},
+      {"rgb.png", "GetPictureInfoW by file and by memory answers -1 or what GetPicture gives", "fail",
+       "answers 4 x 3, 24 bits, 0 x 0 dpi, no text where GetPicture gives 2 x 2, 8 bits, 0 x 0 dpi"},
+      {"palette.gif", "GetPictureInfoW by file and by memory answers -1 or what GetPicture gives", "fail",
+       "answers 5 x 3, 24 bits, 0 x 0 dpi, no text where GetPicture gives 2 x 2, 8 bits, 0 x 0 dpi"},
       {"rgb.png", "GetPreview by file and by memory gives -1 or a DIB no larger than the picture", "pass"},
       {"rgb.png", "GetPreview: the header block is the BITMAPINFO and its colour table or masks", "fail"},
       {"rgb.png", "GetPreviewW: biSizeImage and the pixel block agree", "pass"},

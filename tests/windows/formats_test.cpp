@@ -1,9 +1,9 @@
 // The formats that a viewer's users bring beyond the PNG suite: phone photos
 // (HEIC, AVIF), TIFFs compressed with LZMA, Zstandard, WebP, Deflate or
-// PixarLog, BZip MIFF, a camera's DNG, BigTIFF, MNG, JNG, XCF, PICT, Photo
-// CD, Palm PDB, CALS and an XPM of thousands of colours go through the
-// Windows module as the native library reads them; what the security policy
-// denies gives a result code.
+// PixarLog, BZip MIFF, a camera's DNG named as a TIFF, BigTIFF, MNG, JNG,
+// XCF, PICT, Photo CD, Palm PDB, CALS and an XPM of thousands of colours go
+// through the Windows module as the native library reads them; what the
+// security policy denies gives a result code.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -52,7 +52,7 @@ const FormatRow kReadable[] = {
     {"avif-8bit.avif", 5},         {"avif-alpha.avif", 5},   {"tiff-lzma.tif", 0},
     {"tiff-zstd.tif", 0},          {"tiff-zstd-16bit.tif", 1}, {"tiff-webp.tif", 1},
     {"tiff-zip.tif", 0},           {"tiff-pixarlog.tif", 0}, {"miff-bzip.miff", 0},
-    {"camera.dng", 1},             {"palette-many.xpm", 0},  {"palette-many.tif", 1},
+    {"camera-dng.tif", 1},         {"palette-many.xpm", 0},  {"palette-many.tif", 1},
     {"returned-TIFF64.tiff64", 0},
     {"returned-MNG.mng", 0},       {"returned-JNG.jng", 1},  {"returned-XCF.xcf", 0},
     {"returned-PICT.pict", 0, true}, {"returned-PCD.pcd", 1, true}, {"returned-PDB.pdb", 0},
@@ -142,7 +142,7 @@ TEST_F(FormatsTest, FormatsKnownBySignatureInSevenRead) {
 }
 
 // Whatever a decode ends in, no temporary file of the library survives it:
-// not those of the readers that go through a file (JNG, CALS, camera raws),
+// not those of the readers that go through a file (JNG, CALS),
 // nor a large picture's pixel cache on disk, after a success or after a
 // read that fails once the cache is made. (Windows removes no file that is
 // still open, so a reader that forgets to close one leaves it behind.) The

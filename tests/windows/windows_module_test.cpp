@@ -43,7 +43,8 @@ TEST_F(WindowsModuleTest, TenExportsByNameAndOrdinalAndNothingElse) {
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(byName, GetProcAddress(library, MAKEINTRESOURCEA(row.ordinal)));
   }
-  EXPECT_EQ(GetProcAddress(library, "GetPictureInfo"), GetProcAddress(library, "GetPictureInfoW"));
+  // GetPictureInfo converts its file name for GetPictureInfoW, as GetPicture does.
+  EXPECT_NE(GetProcAddress(library, "GetPictureInfo"), GetProcAddress(library, "GetPictureInfoW"));
   EXPECT_EQ(GetProcAddress(library, "GetPreview"), GetProcAddress(library, "GetPreviewW"));
 
   // The export directory: the module's name, ordinal base 1, ten names.
@@ -120,7 +121,7 @@ TEST_F(WindowsModuleTest, EveryExportRemovesExactlyItsArguments) {
     } else if (name.rfind("IsSupported", 0) == 0) {
       arguments = {0, reinterpret_cast<uint32_t>(header.data())};
     } else if (name.rfind("GetPictureInfo", 0) == 0) {
-      arguments = {0, 0, 1, reinterpret_cast<uint32_t>(&info)};
+      arguments = {reinterpret_cast<uint32_t>(header.data()), 2048, 1, reinterpret_cast<uint32_t>(&info)};
     } else {
       // An input kind that both twins refuse: the return is the same one.
       arguments = {reinterpret_cast<uint32_t>(header.data()), 0, 2, reinterpret_cast<uint32_t>(&bitmapInfo),

@@ -29,6 +29,8 @@ bool ReadDibLayout(const void* header, size_t available, DibLayout* layout) {
   l.bitCount = bytes[14] | (bytes[15] << 8);
   l.compression = Read32(bytes + 16);
   l.sizeImage = Read32(bytes + 20);
+  l.xPelsPerMeter = static_cast<int32_t>(Read32(bytes + 24));
+  l.yPelsPerMeter = static_cast<int32_t>(Read32(bytes + 28));
   l.coloursUsed = Read32(bytes + 32);
 
   if (l.compression == kBiBitFields || l.compression == kBiAlphaBitFields) {

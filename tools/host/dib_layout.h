@@ -23,6 +23,8 @@ struct DibLayout {
   int bitCount = 0;
   uint32_t compression = 0;
   uint32_t sizeImage = 0;
+  int32_t xPelsPerMeter = 0;  // the density, 0 where the picture gives none
+  int32_t yPelsPerMeter = 0;
   uint32_t coloursUsed = 0;  // biClrUsed as written
   // Red, green, blue and alpha as a host applies them; alpha 0 means opaque.
   uint32_t masks[4] = {0, 0, 0, 0};

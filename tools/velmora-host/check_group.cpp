@@ -3,6 +3,7 @@
 // and each call into the plug-in leaves a line of JSON in the report file
 // (see check.cpp for what the lines mean).
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -465,6 +466,21 @@ std::string DescribeRecord(const PictureInfo& info) {
          " bits";
 }
 
+std::string DescribeDensity(int x, int y) { return std::to_string(x) + " x " + std::to_string(y) + " dpi"; }
+
+// A DIB's pixels per metre in dots per inch, as the record gives a density,
+// to the nearest; 0 where the DIB gives none.
+int DotsPerInch(int32_t pixelsPerMeter) {
+  return pixelsPerMeter <= 0 ? 0 : static_cast<int>(pixelsPerMeter * 0.0254 + 0.5);
+}
+
+// Whether the record's density is the DIB's, give or take the rounding of one
+// into the other.
+bool SameDensity(const PictureInfo& info, const DibLayout& layout) {
+  return abs(info.xDensity - DotsPerInch(layout.xPelsPerMeter)) <= 1 &&
+         abs(info.yDensity - DotsPerInch(layout.yPelsPerMeter)) <= 1;
+}
+
 // Whether the plug-in answers this record whatever the picture: asked the
 // same way about check's own pictures, each one it answers for gets the same
 // size and depth, and they are pictures of two sizes at least. Such a record
@@ -503,13 +519,15 @@ InfoVerdict JudgePictureInfo(const InfoQuery& query, const PictureInfoAnswer& an
   InfoVerdict verdict;
   if (answer.result == kResultSuccess) {
     verdict.record = DescribeRecord(info);
-    verdict.said = verdict.record + ", " +
+    verdict.said = verdict.record + ", " + DescribeDensity(info.xDensity, info.yDensity) + ", " +
+                   (info.left != 0 || info.top != 0
+                        ? "at " + std::to_string(info.left) + ", " + std::to_string(info.top) + ", "
+                        : "") +
                    (info.textInfo == nullptr ? "no text" : "a text block of " + std::to_string(answer.textBytes) +
                                                                " bytes");
   } else {
     verdict.said = DescribeResult(answer.result);
   }
-  std::string pictureBits = std::to_string(picture.layout.bitCount);
   if (!answer.guardsIntact) {
     verdict.fault = "it writes past the " + std::to_string(sizeof(PictureInfo)) + "-byte record";
   } else if (answer.result == kResultNotProvided) {
@@ -520,8 +538,13 @@ InfoVerdict JudgePictureInfo(const InfoQuery& query, const PictureInfoAnswer& an
   } else if (IsFixedRecord(query, info, folder)) {
     verdict.fixed = true;
   } else if (info.width != picture.layout.width || static_cast<uint32_t>(info.height) != picture.layout.rows ||
-             info.bitDepth != picture.layout.bitCount) {
-    verdict.fault = "it answers " + verdict.said + " where GetPicture gives " + DescribeDib(picture);
+             info.bitDepth != picture.layout.bitCount || !SameDensity(info, picture.layout)) {
+    verdict.fault = "it answers " + verdict.said + " where GetPicture gives " + DescribeDib(picture) + ", " +
+                    DescribeDensity(DotsPerInch(picture.layout.xPelsPerMeter),
+                                    DotsPerInch(picture.layout.yPelsPerMeter));
+  } else if (info.left != 0 || info.top != 0) {
+    verdict.fault = "it places the picture at " + std::to_string(info.left) + ", " + std::to_string(info.top) +
+                    ", where a host draws what GetPicture gives at 0, 0";
   }
   return verdict;
 }
@@ -532,8 +555,7 @@ void CheckPictureInfo(Battery* battery, const PluginModule& module, const std::s
   for (bool wide : {false, true}) {
     GetPictureInfoFunction function = wide ? module.getPictureInfoW : module.getPictureInfo;
     std::string name = wide ? "GetPictureInfoW" : "GetPictureInfo";
-    std::string check = name + (wide ? " by file answers" : " by file and by memory answers") +
-                        " -1 or what GetPicture gives";
+    std::string check = name + " by file and by memory answers -1 or what GetPicture gives";
     if (function == nullptr) {
       Record(battery, subject, check, kSkip, "the module has no " + name);
       continue;
@@ -542,7 +564,6 @@ void CheckPictureInfo(Battery* battery, const PluginModule& module, const std::s
     std::string fault, detail;
     bool fixed = false;
     for (bool byFile : {true, false}) {
-      if (wide && !byFile) continue;
       std::string input = byFile ? "file" : "memory";
       InfoQuery query = {function, wide, byFile};
       InfoVerdict verdict = JudgePictureInfo(query, AskAbout(query, path, bytes), picture, folder);

@@ -14,12 +14,23 @@ char moduleAnchor;
 
 HINSTANCE ThisModule() { return &moduleAnchor; }
 
+// Set by the exit handler of this module's one static object. A process
+// that exits runs the exit handlers before any module's destructor; an
+// unload runs this module's destructor first and its handlers after it.
+bool processExiting = false;
+
+struct ExitWatch {
+  ~ExitWatch() { processExiting = true; }
+} exitWatch;
+
 __attribute__((constructor)) void OnModuleLoad() {
   DllMain(ThisModule(), DLL_PROCESS_ATTACH, nullptr);
 }
 
+// As the Windows loader tells a module that its process ends: a reserved
+// argument that is not null.
 __attribute__((destructor)) void OnModuleUnload() {
-  DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr);
+  DllMain(ThisModule(), DLL_PROCESS_DETACH, processExiting ? &moduleAnchor : nullptr);
 }
 
 // Both kinds of handle that this layer hands out: the module's own, an
