@@ -31,6 +31,7 @@ for arch in win64 win32; do
   cp "$repo/build/$arch/$plugin" "$repo/build/$arch/CORE_RL_wand_.dll" "$peers/$peer" "$folder/"
   $cc -O2 -o "$folder/spibench.exe" "$peers/spibench.c"
   $cc -O2 -o "$folder/peak_memory.exe" "$here/peak_memory.c" -lpsapi
+  $cc -O2 -o "$folder/bare_read.exe" "$here/bare_read.c"
   args=""
   for picture in $pictures; do
     args="$args -f $out/photos/$picture -j velmora $folder/$plugin file -j peer $folder/$peer file"
@@ -44,6 +45,10 @@ for arch in win64 win32; do
     $1 == "peer" { printf "%-20s %9.1f %9.1f %6.2f  %s\n", picture, velmora, $4, velmora / $4, shape }
   ' "$folder/spibench.txt"
 done
+
+echo "== win64 velmora's GetPicture against the library's read alone, in memory"
+wine "$out/win64/bare_read.exe" "$out/win64/velmora.sph" "$rounds" \
+  $(for picture in $pictures; do printf '%s ' "$out/photos/$picture"; done) 2>&1 || true
 
 echo "== win64 peak memory of one decode over the DIB"
 for picture in photo-12.jpg photo-12.png photo-12-alpha.png photo-48.jpg photo-48.png photo-48-alpha.png; do
