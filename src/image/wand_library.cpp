@@ -51,10 +51,9 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
          VELMORA_RESOLVE(MagickGetImageProperty) && VELMORA_RESOLVE(MagickProfileImage) &&
          VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
          VELMORA_RESOLVE(ClearMagickWand) && VELMORA_RESOLVE(MagickExportImagePixels) &&
-         VELMORA_RESOLVE(MagickGetImageColormapColor) && VELMORA_RESOLVE(MagickGetImageColorspace) &&
+         VELMORA_RESOLVE(GetImageFromMagickWand) && VELMORA_RESOLVE(MagickGetImageColorspace) &&
          VELMORA_RESOLVE(MagickTransformImageColorspace) &&
          VELMORA_RESOLVE(MagickGetImageResolution) && VELMORA_RESOLVE(MagickGetImageUnits) &&
-         VELMORA_RESOLVE(MagickClearException) &&
          VELMORA_RESOLVE(MagickRelinquishMemory);
 #undef VELMORA_RESOLVE
 }

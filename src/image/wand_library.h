@@ -42,12 +42,11 @@ struct WandFunctions {
   MagickBooleanType (*MagickExportImagePixels)(MagickWand*, const ssize_t, const ssize_t,
                                                const size_t, const size_t, const char*,
                                                const StorageType, void*);
-  MagickBooleanType (*MagickGetImageColormapColor)(MagickWand*, const size_t, PixelWand*);
+  const Image* (*GetImageFromMagickWand)(const MagickWand*);
   ColorspaceType (*MagickGetImageColorspace)(MagickWand*);
   MagickBooleanType (*MagickTransformImageColorspace)(MagickWand*, const ColorspaceType);
   MagickBooleanType (*MagickGetImageResolution)(MagickWand*, double*, double*);
   ResolutionType (*MagickGetImageUnits)(MagickWand*);
-  MagickBooleanType (*MagickClearException)(MagickWand*);
   void* (*MagickRelinquishMemory)(void*);
 };
 

@@ -282,12 +282,13 @@ im $m profiled.miff "$work/profiled.tif" MIFF
 "$convert" "$work/rgb.png" "$work/gray.png" "MIFF:$out/$m/two-images.miff"
 
 # Camera raws: the minimal DNG the fixtures use, the photo behind a preview
-# in both byte orders, and Deflate-compressed floats (LibRaw's Deflate
-# reader)
+# in both byte orders, Deflate-compressed floats (LibRaw's Deflate reader)
+# and the frame of a Sigma X3F (its X3F reader)
 python3 "$here/../fixtures/make_dng.py" "$out/dng/camera.dng"
 python3 "$here/../fixtures/make_dng.py" --thumbnail --size 32x24 "$out/dng/preview-first.dng"
 python3 "$here/../fixtures/make_dng.py" --thumbnail --size 32x24 --big-endian "$out/dng/big-endian.dng"
 python3 "$here/../fixtures/make_dng.py" --deflate --size 32x24 "$out/dng/deflate.dng"
+python3 "$here/../fixtures/make_x3f.py" "$out/dng/sigma.x3f"
 
 count=$(find "$out" -type f | wc -l)
 large=$(find "$out" -type f -size +4k | wc -l)

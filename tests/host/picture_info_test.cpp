@@ -63,6 +63,8 @@ TEST_F(PictureInfoTest, RecordTellsWhatGetPictureHandsOver) {
       {"picture.gif", 240, 180, 8, 0, 0, true},
       {"picture.xpm", 240, 180, 8, 0, 0, true},
       {"picture.sgi", 240, 180, 24, 0, 0, true},
+      // The header's 16-colour palette goes unused by 24-bit planes.
+      {"picture.pcx", 240, 180, 24, 0, 0, true},
       // Colour-converted from its Adobe RGB profile.
       {"adobe-rgb.jpg", 240, 180, 24, 0, 0, true},
       // The first image: the first frame (of two colours), the merged
@@ -79,6 +81,8 @@ TEST_F(PictureInfoTest, RecordTellsWhatGetPictureHandsOver) {
       {"density-72x144.bmp", 50, 40, 24, 72, 144, true},
       {"density-118cm.tif", 50, 40, 24, 300, 300, true},
       {"targa-32.tga", 240, 180, 32, 0, 0, false},
+      // Colour-map indexes, whose colour map the reader makes only as it decodes.
+      {"targa-palette.tga", 240, 180, 8, 0, 0, false},
       {"sizes.ico", 48, 48, 32, 0, 0, false},
   };
   for (const InfoCase& c : cases) {

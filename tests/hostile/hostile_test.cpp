@@ -158,11 +158,23 @@ TEST_F(HostileTest, BombsFailWithAResultCodeAndLittleMemory) {
     WriteBytes(path, bomb.bytes);
     EXPECT_NE(DecodeMemory(module, bomb.bytes).result, kResultSuccess);
     EXPECT_NE(DecodeFile(module, path).result, kResultSuccess);
+    // Its record is refused by the same limits, from the header.
+    PictureInfo info;
+    EXPECT_EQ(module.getPictureInfo(bomb.bytes.data(), static_cast<LONG_PTR>(bomb.bytes.size()), kInputMemory,
+                                    &info),
+              kResultFileReadError);
+    EXPECT_EQ(module.getPictureInfo(path.c_str(), 0, kInputFile, &info), kResultFileReadError);
   }
   // Endless frames are no bomb: the library reads the first alone.
-  Dib first = DecodeMemory(module, EndlessGif());
+  std::vector<unsigned char> endless = EndlessGif();
+  Dib first = DecodeMemory(module, endless);
   ASSERT_EQ(first.result, kResultSuccess);
   EXPECT_EQ(first.layout.width, 1);
+  PictureInfo info;
+  ASSERT_EQ(module.getPictureInfo(endless.data(), static_cast<LONG_PTR>(endless.size()), kInputMemory, &info),
+            kResultSuccess);
+  EXPECT_EQ(info.width, 1);
+  EXPECT_EQ(info.height, 1);
   EXPECT_LT(PeakProcessMemory(), static_cast<uint64_t>(1) << 30);
 }
 

@@ -133,14 +133,26 @@ TEST_F(CameraRawTest, TheNameDecidesOnlyForRaws) {
 }
 
 // Sigma's X3F has no signature that the library knows: its name takes it
-// to LibRaw, which refuses a header without a picture with a result code.
+// to LibRaw, whose X3F reader tells the picture's size from its sections
+// (make_x3f.py's frame: 32 x 24, a property list, a TRUE raw section that
+// holds no TRUE planes), and then refuses the data with a result code. A
+// header alone is taken by its name and refused likewise.
 TEST_F(CameraRawTest, AnX3fGoesToTheRawReaderByItsName) {
+  std::string frame = RawFixture("sigma.x3f");
+  std::vector<unsigned char> bytes = ReadBytes(frame);
+  EXPECT_EQ(module.isSupported(frame.c_str(), reinterpret_cast<UINT_PTR>(bytes.data())), 1);
+  EXPECT_EQ(module.isSupported(nullptr, reinterpret_cast<UINT_PTR>(bytes.data())), 0);
+  PictureInfo info;
+  ASSERT_EQ(module.getPictureInfo(frame.c_str(), 0, kInputFile, &info), kResultSuccess);
+  EXPECT_EQ(info.width, 32);
+  EXPECT_EQ(info.height, 24);
+  EXPECT_EQ(DecodeFile(module, frame).result, kResultFileReadError);
+
   std::vector<unsigned char> header(2048, 0);
   memcpy(header.data(), "FOVb", 4);
   std::string path = ScratchFolder() + "/photo.x3f";
   WriteBytes(path, header);
   EXPECT_EQ(module.isSupported(path.c_str(), reinterpret_cast<UINT_PTR>(header.data())), 1);
-  EXPECT_EQ(module.isSupported(nullptr, reinterpret_cast<UINT_PTR>(header.data())), 0);
   EXPECT_EQ(DecodeFile(module, path).result, kResultFileReadError);
 }
 
