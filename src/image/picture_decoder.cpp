@@ -14,6 +14,7 @@
 #include "image/picture_limits.h"
 #include "image/picture_reading.h"
 #include "image/srgb_profile.h"
+#include "image/upright_orientation.h"
 #include "image/wand_guard.h"
 #include "image/wand_library.h"
 #include "plugin/plugin_api.h"
@@ -57,6 +58,7 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   if (!PictureFitsTheLimits(bytes)) return kResultFileReadError;
   if (!ReadFirstPicture(wand, bytes)) return kResultFileReadError;
   if (!PutFirstFrameOnCanvas(wand)) return kResultFileReadError;
+  if (!TurnUpright(wand)) return kResultFileReadError;
   ConvertToSrgb(wand);
   uint16_t bitsPerPixel = DibBitsPerPixel(wand);
   // The wand exports no palette indexes: the library's BMP writer makes a
