@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,11 +203,49 @@ void BareFile(benchmark::State& state, const Picture* picture) {
   }
 }
 
+// GetPictureInfo pings the picture: what it costs against GetPicture and
+// against IsSupported's look at the first 2048 bytes.
+void InfoMemory(benchmark::State& state, const Picture* picture) {
+  for (auto _ : state) {
+    PictureInfo info;
+    if (module.getPictureInfo(picture->bytes.data(), static_cast<LONG_PTR>(picture->bytes.size()), kInputMemory,
+                              &info) != kResultSuccess) {
+      state.SkipWithError("GetPictureInfo failed");
+      break;
+    }
+  }
+}
+
+void InfoFile(benchmark::State& state, const Picture* picture) {
+  for (auto _ : state) {
+    PictureInfo info;
+    if (module.getPictureInfo(picture->path.c_str(), 0, kInputFile, &info) != kResultSuccess) {
+      state.SkipWithError("GetPictureInfo failed");
+      break;
+    }
+  }
+}
+
+void Probe(benchmark::State& state, const Picture* picture) {
+  std::vector<unsigned char> header(picture->bytes.begin(),
+                                    picture->bytes.begin() + std::min<size_t>(picture->bytes.size(), 2048));
+  header.resize(2048, 0);
+  for (auto _ : state) {
+    if (module.isSupported(nullptr, reinterpret_cast<UINT_PTR>(header.data())) != 1) {
+      state.SkipWithError("IsSupported refused");
+      break;
+    }
+  }
+}
+
 const char* const kVelmoraMemory = "velmora_memory";
 const char* const kBareMemory = "bare_memory";
 const char* const kBareReadMemory = "bare_read_memory";
 const char* const kVelmoraFile = "velmora_file";
 const char* const kBareFile = "bare_read_file";
+const char* const kInfoMemory = "info_memory";
+const char* const kInfoFile = "info_file";
+const char* const kProbe = "is_supported";
 
 std::string CaseName(const Picture& picture, const char* kind) {
   return picture.format + "/" + std::to_string(picture.size) + "/" + kind;
@@ -247,6 +286,11 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   }
 };
 
+std::string SizeLabel(const Picture& picture) {
+  return picture.format == "GIF" ? "640x480x" + std::to_string(kAnimationFrames)
+                                 : std::to_string(picture.size) + "x" + std::to_string(picture.size);
+}
+
 void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>& pictures) {
   printf("\nReal time per picture (ms) and ratio velmora / bare library, this run\n");
   printf("%-5s %-10s %10s %10s %7s   %10s %10s %7s   %10s %7s\n", "fmt", "size", "velm mem",
@@ -261,9 +305,7 @@ void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>&
     }
     // A picture whose cases were all filtered out gets no row.
     if (!any) continue;
-    std::string size = picture.format == "GIF" ? "640x480x" + std::to_string(kAnimationFrames)
-                                               : std::to_string(picture.size) + "x" + std::to_string(picture.size);
-    printf("%-5s %-10s", picture.format.c_str(), size.c_str());
+    printf("%-5s %-10s", picture.format.c_str(), SizeLabel(picture).c_str());
     for (int i = 0; i < 3; ++i) {
       double velmora = 0, bare = 0;
       bool haveVelmora = reporter.Find(CaseName(picture, pairs[i][0]), &velmora);
@@ -278,6 +320,27 @@ void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>&
       if (i < 2) printf("  ");
     }
     printf("\n");
+  }
+}
+
+void PrintInfoRatios(const CollectingReporter& reporter, const std::vector<Picture>& pictures) {
+  printf("\nGetPictureInfo (ms) against GetPicture and IsSupported, this run\n");
+  printf("%-5s %-10s %10s %10s %7s   %10s %10s %7s   %10s %7s\n", "fmt", "size", "info mem", "velm mem",
+         "ratio", "info file", "velm file", "ratio", "probe", "ratio");
+  for (const Picture& picture : pictures) {
+    double infoMemory = 0, velmoraMemory = 0, infoFile = 0, velmoraFile = 0, probe = 0;
+    if (!reporter.Find(CaseName(picture, kInfoMemory), &infoMemory)) continue;
+    bool haveMemory = reporter.Find(CaseName(picture, kVelmoraMemory), &velmoraMemory);
+    bool haveFile = reporter.Find(CaseName(picture, kInfoFile), &infoFile) &&
+                    reporter.Find(CaseName(picture, kVelmoraFile), &velmoraFile);
+    bool haveProbe = reporter.Find(CaseName(picture, kProbe), &probe);
+    printf("%-5s %-10s %10.3f", picture.format.c_str(), SizeLabel(picture).c_str(), infoMemory);
+    if (haveMemory && velmoraMemory > 0) printf(" %10.3f %7.3f  ", velmoraMemory, infoMemory / velmoraMemory);
+    else printf(" %10s %7s  ", "-", "-");
+    if (haveFile && velmoraFile > 0) printf(" %10.3f %10.3f %7.3f  ", infoFile, velmoraFile, infoFile / velmoraFile);
+    else printf(" %10s %10s %7s  ", "-", "-", "-");
+    if (haveProbe && probe > 0) printf(" %10.3f %7.3f\n", probe, infoMemory / probe);
+    else printf(" %10s %7s\n", "-", "-");
   }
 }
 
@@ -346,7 +409,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(CaseName(picture, kBareMemory).c_str(), BareMemory, p),
         benchmark::RegisterBenchmark(CaseName(picture, kBareReadMemory).c_str(), BareReadMemory, p),
         benchmark::RegisterBenchmark(CaseName(picture, kVelmoraFile).c_str(), VelmoraFile, p),
-        benchmark::RegisterBenchmark(CaseName(picture, kBareFile).c_str(), BareFile, p)};
+        benchmark::RegisterBenchmark(CaseName(picture, kBareFile).c_str(), BareFile, p),
+        benchmark::RegisterBenchmark(CaseName(picture, kInfoMemory).c_str(), InfoMemory, p),
+        benchmark::RegisterBenchmark(CaseName(picture, kInfoFile).c_str(), InfoFile, p),
+        benchmark::RegisterBenchmark(CaseName(picture, kProbe).c_str(), Probe, p)};
     for (benchmark::internal::Benchmark* b : cases) {
       // The library decodes on several threads, so only wall time is meaningful.
       b->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -369,6 +435,7 @@ int main(int argc, char** argv) {
                                                      : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter, pictures);
+  PrintInfoRatios(reporter, pictures);
   fflush(stdout);
 
   for (const Picture& picture : pictures) unlink(picture.path.c_str());

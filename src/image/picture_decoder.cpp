@@ -1,8 +1,7 @@
 // GetPicture, GetPictureW and ConvertToDib: a file or a memory image in, a DIB
 // out, in the two blocks the host receives.
-#include <string.h>
-
 #include "image/bmp_writer_dib.h"
+#include "image/colour_to_srgb.h"
 #include "image/dib_form.h"
 #include "image/dib_header.h"
 #include "image/dib_rows.h"
@@ -14,7 +13,7 @@
 #include "image/picture_file.h"
 #include "image/picture_limits.h"
 #include "image/picture_reading.h"
-#include "image/srgb_profile.h"
+#include "image/upright_orientation.h"
 #include "image/wand_guard.h"
 #include "image/wand_library.h"
 #include "plugin/plugin_api.h"
@@ -25,26 +24,6 @@ namespace {
 HLOCAL NotStored() {
   static char marker;
   return &marker;
-}
-
-// A picture with a colour profile other than sRGB goes to sRGB through the
-// library's colour management, so that any host shows its colours right; a
-// picture without one, or with an sRGB one, stays as it is. The profile
-// itself goes nowhere: a plain DIB has no room for it.
-void ConvertToSrgb(MagickWand* wand) {
-  size_t length = 0;
-  unsigned char* embedded = wandLibrary.MagickGetImageProfile(wand, "icc", &length);
-  if (embedded == nullptr) return;
-  wandLibrary.MagickRelinquishMemory(embedded);
-  if (length == 0) return;
-  char* description = wandLibrary.MagickGetImageProperty(wand, "icc:description");
-  bool srgb = description != nullptr && strstr(description, "sRGB") != nullptr;
-  if (description != nullptr) wandLibrary.MagickRelinquishMemory(description);
-  if (srgb) return;
-  size_t srgbLength = 0;
-  const unsigned char* target = SrgbProfile(&srgbLength);
-  // A profile that the library can't apply leaves the pixels as they were.
-  wandLibrary.MagickProfileImage(wand, "icc", target, srgbLength);
 }
 
 // A file's bytes once the library has read them: the picture's pixels and
@@ -69,6 +48,7 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
   if (!ReadFirstPicture(wand, bytes)) return ReadFailure(wand, bytes);
   GiveBackFileContents(fileContents);
   if (!PutFirstFrameOnCanvas(wand)) return LibraryFailure(wand, kResultFileReadError);
+  if (!TurnUpright(wand)) return LibraryFailure(wand, kResultFileReadError);
   ConvertToSrgb(wand);
   uint16_t bitsPerPixel = DibBitsPerPixel(wand);
   // The wand exports no palette indexes: the library's BMP writer makes a

@@ -49,6 +49,7 @@ bool ResolveWandFunctions(HMODULE library, WandFunctions* functions) {
          VELMORA_RESOLVE(DestroyPixelWand) && VELMORA_RESOLVE(PixelSetColor) &&
          VELMORA_RESOLVE(MagickGetImageProfile) &&
          VELMORA_RESOLVE(MagickGetImageProperty) && VELMORA_RESOLVE(MagickProfileImage) &&
+         VELMORA_RESOLVE(MagickGetImageOrientation) && VELMORA_RESOLVE(MagickAutoOrientImage) &&
          VELMORA_RESOLVE(MagickGetExceptionType) && VELMORA_RESOLVE(MagickGetImageBlob) &&
          VELMORA_RESOLVE(ClearMagickWand) && VELMORA_RESOLVE(MagickExportImagePixels) &&
          VELMORA_RESOLVE(GetImageFromMagickWand) && VELMORA_RESOLVE(MagickGetImageColorspace) &&

@@ -34,6 +34,8 @@ struct WandFunctions {
   unsigned char* (*MagickGetImageProfile)(MagickWand*, const char*, size_t*);
   char* (*MagickGetImageProperty)(MagickWand*, const char*);
   MagickBooleanType (*MagickProfileImage)(MagickWand*, const char*, const void*, const size_t);
+  OrientationType (*MagickGetImageOrientation)(MagickWand*);
+  MagickBooleanType (*MagickAutoOrientImage)(MagickWand*);
   MagickBooleanType (*MagickSetOption)(MagickWand*, const char*, const char*);
   MagickBooleanType (*MagickSetCompression)(MagickWand*, const CompressionType);
   ExceptionType (*MagickGetExceptionType)(const MagickWand*);

@@ -1,7 +1,8 @@
-// GetPicture on the input as a memory image, as a host passes a file it has
-// read itself; or, for an input that begins with "name=" and a file name up
-// to a line feed, on a file of that name that holds the rest, as a host
-// passes a file by its name (whose extension may pick the format).
+// GetPicture and GetPictureInfo on the input as a memory image, as a host
+// passes a file it has read itself; or, for an input that begins with "name="
+// and a file name up to a line feed, on a file of that name that holds the
+// rest, as a host passes a file by its name (whose extension may pick the
+// format).
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -100,6 +101,31 @@ const char* WriteFile(const NamedInput& input, std::string& path) {
   return path.c_str();
 }
 
+// The same input's record: one of the codes that its ping can give, and on
+// success a picture that a host can make room for.
+void CheckPictureInfo(const void* source, size_t size, uint32_t flags) {
+  PictureInfo info;
+  memset(&info, 0xA5, sizeof info);
+  switch (GetPictureInfo(source, static_cast<LONG_PTR>(size), flags, &info)) {
+    case kResultSuccess:
+      if (info.width <= 0 || info.height <= 0 || info.left != 0 || info.top != 0 || info.textInfo != nullptr) {
+        fuzz::Fail("a record of no picture");
+      }
+      if (info.bitDepth != 1 && info.bitDepth != 4 && info.bitDepth != 8 && info.bitDepth != 24 &&
+          info.bitDepth != 32) {
+        fuzz::Fail("a record of a depth that no DIB of velmora has");
+      }
+      break;
+    case kResultUnknownFormat:
+    case kResultOutOfMemory:
+    case kResultFileReadError:
+    case kResultInternalError:
+      break;
+    default:
+      fuzz::Fail("a record's result that a readable file or a memory image can't give");
+  }
+}
+
 ResultCode Decode(const NamedInput& input) {
   HLOCAL header = nullptr;
   HLOCAL pixels = nullptr;
@@ -115,6 +141,7 @@ ResultCode Decode(const NamedInput& input) {
   }
   ResultCode result = GetPicture(source, static_cast<LONG_PTR>(input.size), flags, &header, &pixels,
                                  Progress, 42);
+  CheckPictureInfo(source, input.size, flags);
   if (!path.empty()) unlink(path.c_str());
   if (progressCalls != 2 || !progressInOrder) fuzz::Fail("progress not reported as 0 then 100");
   fuzz::CheckPictureResult(result, header, pixels);

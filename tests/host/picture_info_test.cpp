@@ -10,6 +10,9 @@ namespace {
 
 const unsigned char kUnwritten = 0xA5;
 
+// A DIB's pixels per metre as dots per inch, to the nearest.
+int DotsPerInch(int32_t pelsPerMeter) { return static_cast<int>(pelsPerMeter * 0.0254 + 0.5); }
+
 class PictureInfoTest : public ModuleTest {
  protected:
   // The record starts out as kUnwritten in every byte.
@@ -25,6 +28,14 @@ class PictureInfoTest : public ModuleTest {
   ResultCode AskAboutMemory(GetPictureInfoFunction function, const std::vector<unsigned char>& bytes) {
     return Ask(function, bytes.data(), static_cast<LONG_PTR>(bytes.size()), kInputMemory);
   }
+  // The record just asked for is the size, depth and density of the DIB.
+  void ExpectRecordOf(const Dib& dib) {
+    EXPECT_EQ(info.width, dib.layout.width);
+    EXPECT_EQ(static_cast<uint32_t>(info.height), dib.layout.rows);
+    EXPECT_EQ(info.bitDepth, dib.layout.bitCount);
+    EXPECT_EQ(info.xDensity, DotsPerInch(dib.layout.xPelsPerMeter));
+    EXPECT_EQ(info.yDensity, DotsPerInch(dib.layout.yPelsPerMeter));
+  }
   bool Untouched() const {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&info);
     for (size_t i = 0; i < sizeof info; ++i) {
@@ -39,9 +50,6 @@ class PictureInfoTest : public ModuleTest {
   }
   PictureInfo info;
 };
-
-// A DIB's pixels per metre as dots per inch, to the nearest.
-int DotsPerInch(int32_t pelsPerMeter) { return static_cast<int>(pelsPerMeter * 0.0254 + 0.5); }
 
 struct InfoCase {
   const char* fixture;
@@ -136,14 +144,34 @@ TEST_F(PictureInfoTest, PngSuiteRecordsMatchTheirDibs) {
     Dib dib = DecodeMemory(module, bytes);
     ASSERT_EQ(dib.result, kResultSuccess);
     ASSERT_EQ(AskAboutMemory(module.getPictureInfo, bytes), kResultSuccess);
-    EXPECT_EQ(info.width, dib.layout.width);
-    EXPECT_EQ(static_cast<uint32_t>(info.height), dib.layout.rows);
-    EXPECT_EQ(info.bitDepth, dib.layout.bitCount);
-    EXPECT_EQ(info.xDensity, DotsPerInch(dib.layout.xPelsPerMeter));
-    EXPECT_EQ(info.yDensity, DotsPerInch(dib.layout.yPelsPerMeter));
+    ExpectRecordOf(dib);
     ++compared;
   }
   EXPECT_GT(compared, 150);
+}
+
+// Camera raws, read by their name as the developed photo and from memory as
+// whatever their bytes name (a DNG's preview, an iPhone's raw): the record of
+// each is the DIB that GetPicture makes of it, where it makes one.
+TEST_F(PictureInfoTest, RawRecordsMatchTheirDibs) {
+  int compared = 0;
+  for (const std::string& path : FilesIn(FixturePath("raws"), "")) {
+    SCOPED_TRACE(BaseName(path));
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    Dib byFile = DecodeFile(module, path);
+    if (byFile.result == kResultSuccess) {
+      ASSERT_EQ(AskAboutFile(path), kResultSuccess);
+      ExpectRecordOf(byFile);
+      ++compared;
+    }
+    Dib byMemory = DecodeMemory(module, bytes);
+    if (byMemory.result == kResultSuccess) {
+      ASSERT_EQ(AskAboutMemory(module.getPictureInfo, bytes), kResultSuccess);
+      ExpectRecordOf(byMemory);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 struct CodeCase {
