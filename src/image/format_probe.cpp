@@ -10,6 +10,7 @@
 #include "image/format_signature.h"
 #include "image/image_library.h"
 #include "image/wand_library.h"
+#include "platform/floating_point.h"
 #include "plugin/plugin_api.h"
 
 namespace {
@@ -48,6 +49,7 @@ int32_t ProbeHeader(UINT_PTR headerSource, const ExtensionFormat* extensionForma
 }  // namespace
 
 extern "C" int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSource) {
+  LibraryFloatingPoint libraryFloatingPoint;
   if (fileName != nullptr && EnsureConfigLoaded() &&
       !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
     return 0;
@@ -58,6 +60,7 @@ extern "C" int32_t WINAPI IsSupportedW(const WCHAR* fileName, UINT_PTR headerSou
 // The ANSI name is filtered here, never converted: the probe neither filters
 // again nor looks for the configuration.
 extern "C" int32_t WINAPI IsSupported(const char* fileName, UINT_PTR headerSource) {
+  LibraryFloatingPoint libraryFloatingPoint;
   if (fileName != nullptr && EnsureConfigLoaded() &&
       !MatchExtensionFilter(CurrentExtensionFilter(), fileName)) {
     return 0;

@@ -8,6 +8,7 @@
 #include "image/security_policy.h"
 #include "image/wand_library.h"
 #include "platform/exclusive_lock.h"
+#include "platform/floating_point.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ void EnsureImageLibrary() {
 // callback is not safe, and a host that loads the plug-in again finds it.
 void ShutDownImageLibrary() {
   if (libraryStarted.load(std::memory_order_acquire) == 0) return;
+  // An unload comes on any thread of the host, in the host's state.
+  LibraryFloatingPoint libraryFloatingPoint;
   wandLibrary.MagickWandTerminus();
   libraryStarted.store(0, std::memory_order_release);
 }

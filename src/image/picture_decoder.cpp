@@ -16,6 +16,7 @@
 #include "image/upright_orientation.h"
 #include "image/wand_guard.h"
 #include "image/wand_library.h"
+#include "platform/floating_point.h"
 #include "plugin/plugin_api.h"
 
 namespace {
@@ -66,6 +67,7 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
 extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, uint32_t flags,
                                          HLOCAL* bitmapInfoOut, HLOCAL* bitsOut,
                                          ProgressCallback progress, LONG_PTR userData) {
+  LibraryFloatingPoint libraryFloatingPoint;
   uint32_t inputKind = flags & kInputKindMask;
   if (inputKind != kInputFile && inputKind != kInputMemory) return kResultNotProvided;
 
@@ -108,6 +110,7 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
 extern "C" ResultCode WINAPI GetPicture(const void* source, LONG_PTR length, uint32_t flags,
                                         HLOCAL* bitmapInfoOut, HLOCAL* bitsOut,
                                         ProgressCallback progress, LONG_PTR userData) {
+  LibraryFloatingPoint libraryFloatingPoint;
   if ((flags & kInputKindMask) != kInputFile) {
     return GetPictureW(source, length, flags, bitmapInfoOut, bitsOut, progress, userData);
   }

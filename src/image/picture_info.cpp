@@ -11,6 +11,7 @@
 #include "image/picture_limits.h"
 #include "image/wand_guard.h"
 #include "image/wand_library.h"
+#include "platform/floating_point.h"
 #include "plugin/plugin_api.h"
 
 namespace {
@@ -85,6 +86,7 @@ ResultCode DescribePicture(const void* data, uint32_t dataSize, const ExtensionF
 
 extern "C" ResultCode WINAPI GetPictureInfoW(const void* source, LONG_PTR length, uint32_t flags,
                                              PictureInfo* info) {
+  LibraryFloatingPoint libraryFloatingPoint;
   uint32_t inputKind = flags & kInputKindMask;
   // A memory image is pinged in place; only the low 32 bits of its length count.
   if (inputKind == kInputMemory) return DescribePicture(source, static_cast<uint32_t>(length), nullptr, info);
@@ -104,6 +106,7 @@ extern "C" ResultCode WINAPI GetPictureInfoW(const void* source, LONG_PTR length
 
 extern "C" ResultCode WINAPI GetPictureInfo(const void* source, LONG_PTR length, uint32_t flags,
                                             PictureInfo* info) {
+  LibraryFloatingPoint libraryFloatingPoint;
   if ((flags & kInputKindMask) != kInputFile) return GetPictureInfoW(source, length, flags, info);
   WCHAR fileName[MAX_PATH];
   fileName[0] = 0;

@@ -4,7 +4,8 @@
 // and include nothing else of the system. On Windows those are the real API;
 // elsewhere src/platform/posix/ provides them with the Win32 behaviour that
 // the plug-in relies on. This header is the only place that asks which system
-// it is built for.
+// it is built for, besides floating_point.cpp, whose x87 precision is each
+// system's own.
 #pragma once
 
 #if defined(_WIN32)
