@@ -9,6 +9,7 @@
 #include "image/picture_canvas.h"
 #include "image/picture_file.h"
 #include "image/picture_limits.h"
+#include "image/upright_orientation.h"
 #include "image/wand_guard.h"
 #include "image/wand_library.h"
 #include "platform/floating_point.h"
@@ -64,6 +65,12 @@ ResultCode DescribePicture(const void* data, uint32_t dataSize, const ExtensionF
   wandLibrary.MagickResetIterator(wand);
   uint64_t width = 0, height = 0;
   CanvasSize(wand, &width, &height);
+  // The host gets a turned photo upright: a quarter turn swaps its sides.
+  if (OrientationSwapsSides(wandLibrary.MagickGetImageOrientation(wand))) {
+    uint64_t side = width;
+    width = height;
+    height = side;
+  }
   // A ping of bytes too short for a header can report a picture of no size.
   if (width == 0 || height == 0) return kResultFileReadError;
   if (!SizeFitsTheLimits(width, height)) return kResultFileReadError;
