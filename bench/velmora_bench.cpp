@@ -26,13 +26,17 @@
 namespace {
 
 struct Picture {
-  std::string format;  // "PNG", "JPEG" or "GIF"
+  std::string format;  // "PNG", "JPEG", "JPEG-AdobeRGB" or "GIF"
   int size = 0;        // width and height; for the GIF its width
+  int height = 0;      // when it differs from the width
   std::vector<unsigned char> bytes;
   std::string path;  // the same bytes in a temporary file
 };
 
 PluginModule module;
+
+// Debian's Adobe RGB (1998) profile, from colord-data.
+const char kAdobeRgbProfile[] = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
 
 std::string ModulePath() {
   const char* path = getenv("VELMORA_MODULE");
@@ -64,6 +68,25 @@ std::vector<unsigned char> MakePicture(const char* format, int size) {
   }
   DestroyMagickWand(wand);
   return bytes;
+}
+
+// A 4000 x 3000 photo as a JPEG, and the same JPEG with a colour profile.
+bool MakePhotos(const std::vector<unsigned char>& profile, std::vector<unsigned char>* plain,
+                std::vector<unsigned char>* tagged) {
+  MagickWand* wand = NewMagickWand();
+  MagickSetSize(wand, 4000, 3000);
+  if (MagickReadImage(wand, "plasma:fractal") != MagickFalse) {
+    MagickSetImageDepth(wand, 8);
+    MagickSetImageFormat(wand, "JPEG");
+    size_t length = 0;
+    unsigned char* blob = MagickGetImageBlob(wand, &length);
+    *plain = TakeBlob(blob, length);
+    MagickSetImageProfile(wand, "icc", profile.data(), profile.size());
+    blob = MagickGetImageBlob(wand, &length);
+    *tagged = TakeBlob(blob, length);
+  }
+  DestroyMagickWand(wand);
+  return !plain->empty() && !tagged->empty();
 }
 
 // An animation of 151 frames of 640 x 480, as a camera's or a screen
@@ -248,7 +271,8 @@ const char* const kInfoFile = "info_file";
 const char* const kProbe = "is_supported";
 
 std::string CaseName(const Picture& picture, const char* kind) {
-  return picture.format + "/" + std::to_string(picture.size) + "/" + kind;
+  std::string size = std::to_string(picture.size) + (picture.height != 0 ? "x" + std::to_string(picture.height) : "");
+  return picture.format + "/" + size + "/" + kind;
 }
 
 // The console output as usual, plus each benchmark's mean real time per
@@ -287,13 +311,13 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 };
 
 std::string SizeLabel(const Picture& picture) {
-  return picture.format == "GIF" ? "640x480x" + std::to_string(kAnimationFrames)
-                                 : std::to_string(picture.size) + "x" + std::to_string(picture.size);
+  if (picture.format == "GIF") return "640x480x" + std::to_string(kAnimationFrames);
+  return std::to_string(picture.size) + "x" + std::to_string(picture.height != 0 ? picture.height : picture.size);
 }
 
 void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>& pictures) {
   printf("\nReal time per picture (ms) and ratio velmora / bare library, this run\n");
-  printf("%-5s %-10s %10s %10s %7s   %10s %10s %7s   %10s %7s\n", "fmt", "size", "velm mem",
+  printf("%-13s %-10s %10s %10s %7s   %10s %10s %7s   %10s %7s\n", "fmt", "size", "velm mem",
          "bare mem", "ratio", "velm file", "bare+read", "ratio", "read only", "ratio");
   const char* pairs[3][2] = {
       {kVelmoraMemory, kBareMemory}, {kVelmoraFile, kBareFile}, {kVelmoraMemory, kBareReadMemory}};
@@ -305,7 +329,7 @@ void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>&
     }
     // A picture whose cases were all filtered out gets no row.
     if (!any) continue;
-    printf("%-5s %-10s", picture.format.c_str(), SizeLabel(picture).c_str());
+    printf("%-13s %-10s", picture.format.c_str(), SizeLabel(picture).c_str());
     for (int i = 0; i < 3; ++i) {
       double velmora = 0, bare = 0;
       bool haveVelmora = reporter.Find(CaseName(picture, pairs[i][0]), &velmora);
@@ -325,7 +349,7 @@ void PrintRatios(const CollectingReporter& reporter, const std::vector<Picture>&
 
 void PrintInfoRatios(const CollectingReporter& reporter, const std::vector<Picture>& pictures) {
   printf("\nGetPictureInfo (ms) against GetPicture and IsSupported, this run\n");
-  printf("%-5s %-10s %10s %10s %7s   %10s %10s %7s   %10s %7s\n", "fmt", "size", "info mem", "velm mem",
+  printf("%-13s %-10s %10s %10s %7s   %10s %10s %7s   %10s %7s\n", "fmt", "size", "info mem", "velm mem",
          "ratio", "info file", "velm file", "ratio", "probe", "ratio");
   for (const Picture& picture : pictures) {
     double infoMemory = 0, velmoraMemory = 0, infoFile = 0, velmoraFile = 0, probe = 0;
@@ -334,13 +358,33 @@ void PrintInfoRatios(const CollectingReporter& reporter, const std::vector<Pictu
     bool haveFile = reporter.Find(CaseName(picture, kInfoFile), &infoFile) &&
                     reporter.Find(CaseName(picture, kVelmoraFile), &velmoraFile);
     bool haveProbe = reporter.Find(CaseName(picture, kProbe), &probe);
-    printf("%-5s %-10s %10.3f", picture.format.c_str(), SizeLabel(picture).c_str(), infoMemory);
+    printf("%-13s %-10s %10.3f", picture.format.c_str(), SizeLabel(picture).c_str(), infoMemory);
     if (haveMemory && velmoraMemory > 0) printf(" %10.3f %7.3f  ", velmoraMemory, infoMemory / velmoraMemory);
     else printf(" %10s %7s  ", "-", "-");
     if (haveFile && velmoraFile > 0) printf(" %10.3f %10.3f %7.3f  ", infoFile, velmoraFile, infoFile / velmoraFile);
     else printf(" %10s %10s %7s  ", "-", "-", "-");
     if (haveProbe && probe > 0) printf(" %10.3f %7.3f\n", probe, infoMemory / probe);
     else printf(" %10s %7s\n", "-", "-");
+  }
+}
+
+// The photo with a profile against the same photo without one, both through
+// velmora: what its conversion to sRGB costs.
+void PrintProfileCost(const CollectingReporter& reporter, const std::vector<Picture>& pictures) {
+  const Picture* plain = nullptr;
+  const Picture* tagged = nullptr;
+  for (const Picture& picture : pictures) {
+    if (picture.height == 0) continue;
+    (picture.format == "JPEG" ? plain : tagged) = &picture;
+  }
+  if (plain == nullptr || tagged == nullptr) return;
+  printf("\nColour profile: the Adobe RGB photo against the same photo without a profile, this run\n");
+  for (const char* kind : {kVelmoraMemory, kVelmoraFile}) {
+    double withProfile = 0, without = 0;
+    if (reporter.Find(CaseName(*tagged, kind), &withProfile) && reporter.Find(CaseName(*plain, kind), &without) &&
+        without > 0) {
+      printf("%-15s %10.3f ms %10.3f ms %7.3f\n", kind, withProfile, without, withProfile / without);
+    }
   }
 }
 
@@ -385,6 +429,29 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A 12-megapixel photo with an Adobe RGB profile, which velmora converts
+  // to sRGB, and the same photo without it: what the conversion costs.
+  std::vector<unsigned char> adobeRgb;
+  std::vector<unsigned char> photos[2];
+  if (!ReadFile(kAdobeRgbProfile, &adobeRgb) || !MakePhotos(adobeRgb, &photos[0], &photos[1])) {
+    fprintf(stderr, "velmora_bench: cannot make the photos with %s\n", kAdobeRgbProfile);
+    return 1;
+  }
+  for (int tagged = 0; tagged < 2; ++tagged) {
+    Picture photo;
+    photo.format = tagged ? "JPEG-AdobeRGB" : "JPEG";
+    photo.size = 4000;
+    photo.height = 3000;
+    photo.bytes = photos[tagged];
+    photo.path = WriteTemporaryFile(photo.bytes);
+    if (photo.path.empty()) {
+      fprintf(stderr, "velmora_bench: cannot write the %s photo\n", photo.format.c_str());
+      return 1;
+    }
+    fprintf(stderr, "%s 4000x3000: %zu bytes\n", photo.format.c_str(), photo.bytes.size());
+    pictures.push_back(photo);
+  }
+
   {
     Picture animation;
     animation.format = "GIF";
@@ -418,7 +485,7 @@ int main(int argc, char** argv) {
       b->Unit(benchmark::kMillisecond)->UseRealTime();
       // The largest pictures take about a second each, so they get longer
       // to reach a few iterations.
-      if (ownMinTime) b->MinTime(picture.size >= 4096 ? 2.0 : 0.5);
+      if (ownMinTime) b->MinTime(picture.size >= 4000 ? 2.0 : 0.5);
     }
   }
 
@@ -436,6 +503,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter, pictures);
   PrintInfoRatios(reporter, pictures);
+  PrintProfileCost(reporter, pictures);
   fflush(stdout);
 
   for (const Picture& picture : pictures) unlink(picture.path.c_str());
