@@ -28,4 +28,12 @@ for size in 12:4000x3000 48:8000x6000; do
   convert "photo-$mp.ppm" "BMP3:photo-$mp.bmp"
   rm "photo-$mp.ppm"
 done
+# The 12 MP JPEG's very bytes with Debian's Adobe RGB profile in an APP2
+# segment, as a camera set to Adobe RGB writes it: velmora converts it to sRGB.
+python3 - photo-12.jpg photo-12-adobe-rgb.jpg /usr/share/color/icc/colord/AdobeRGB1998.icc <<'PYTHON'
+import struct, sys
+jpeg, profile = open(sys.argv[1], "rb").read(), open(sys.argv[3], "rb").read()
+body = b"ICC_PROFILE\0\1\1" + profile
+open(sys.argv[2], "wb").write(jpeg[:2] + b"\xff\xe2" + struct.pack(">H", len(body) + 2) + body + jpeg[2:])
+PYTHON
 ls -l "$out"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # velmora against the WIC peer plug-in under Wine, on photo-like pictures of
-# 12 and 48 MP: the time of GetPicture by name, both alternating in one
-# spibench process per build, and the peak memory of one 64-bit decode.
+# 12 and 48 MP (the 12 MP JPEG also with an Adobe RGB profile): the time of
+# GetPicture by name, both alternating in one spibench process per build,
+# and the peak memory of one 64-bit decode.
 #   bench/peer/run.sh [OUT_FOLDER] [CALLS] [ROUNDS]
 # Run after the win32 and win64 presets are built. Prints each picture's
 # medians and the ratio velmora / peer of this run.
@@ -17,7 +18,7 @@ mkdir -p "$out"
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || { wineboot -i > /dev/null 2>&1; wineserver -w; }
 
-pictures="photo-12.jpg photo-12.png photo-12-alpha.png photo-12-lzw.tif photo-12-raw.tif photo-12.bmp
+pictures="photo-12.jpg photo-12-adobe-rgb.jpg photo-12.png photo-12-alpha.png photo-12-lzw.tif photo-12-raw.tif photo-12.bmp
 photo-48.jpg photo-48.png photo-48-alpha.png photo-48-lzw.tif photo-48-raw.tif photo-48.bmp"
 
 for arch in win64 win32; do
