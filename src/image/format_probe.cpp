@@ -38,11 +38,13 @@ int32_t ProbeHeader(UINT_PTR headerSource, const ExtensionFormat* extensionForma
   // 2048 bytes and fail it although GetPicture decodes the whole file), so
   // the table, which runs no reader, is asked first.
   if (SignatureNamesDecodableFormat(data, kProbeLength)) return 1;
+  // Bytes of no signature whose name picks a format: either ping accepts
+  // them, and the picked format's is the one that usually does.
+  if (AcceptedAsFormatByExtension(extensionFormat, data, kProbeLength)) return 1;
   MagickWand* wand = wandLibrary.NewMagickWand();
   if (wand == nullptr) return 0;
   int32_t answer = wandLibrary.MagickPingImageBlob(wand, data, kProbeLength) != MagickFalse ? 1 : 0;
   wandLibrary.DestroyMagickWand(wand);
-  if (answer == 0 && AcceptedAsFormatByExtension(extensionFormat, data, kProbeLength)) answer = 1;
   return answer;
 }
 

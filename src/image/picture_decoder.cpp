@@ -40,6 +40,10 @@ void GiveBackFileContents(unsigned char** fileContents) {
 // back to the heap as soon as the library has read them.
 ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat,
                         unsigned char** fileContents, HLOCAL* bitmapInfoOut, HLOCAL* bitsOut) {
+  // The library's floating-point state for the library's work alone, the
+  // wand's release included: the host's progress function, called around
+  // it, runs under the host's own.
+  LibraryFloatingPoint libraryFloatingPoint;
   EnsureImageLibrary();
   WandGuard guard(wandLibrary.NewMagickWand());
   MagickWand* wand = guard.wand;
@@ -67,7 +71,6 @@ ResultCode ConvertToDib(const void* data, uint32_t dataSize, const ExtensionForm
 extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, uint32_t flags,
                                          HLOCAL* bitmapInfoOut, HLOCAL* bitsOut,
                                          ProgressCallback progress, LONG_PTR userData) {
-  LibraryFloatingPoint libraryFloatingPoint;
   uint32_t inputKind = flags & kInputKindMask;
   if (inputKind != kInputFile && inputKind != kInputMemory) return kResultNotProvided;
 
@@ -110,7 +113,6 @@ extern "C" ResultCode WINAPI GetPictureW(const void* source, LONG_PTR length, ui
 extern "C" ResultCode WINAPI GetPicture(const void* source, LONG_PTR length, uint32_t flags,
                                         HLOCAL* bitmapInfoOut, HLOCAL* bitsOut,
                                         ProgressCallback progress, LONG_PTR userData) {
-  LibraryFloatingPoint libraryFloatingPoint;
   if ((flags & kInputKindMask) != kInputFile) {
     return GetPictureW(source, length, flags, bitmapInfoOut, bitsOut, progress, userData);
   }

@@ -9,6 +9,7 @@
 #include "image/picture_canvas.h"
 #include "image/picture_file.h"
 #include "image/picture_limits.h"
+#include "image/upright_orientation.h"
 #include "image/wand_guard.h"
 #include "image/wand_library.h"
 #include "platform/floating_point.h"
@@ -34,22 +35,10 @@ ResultCode PingFailure(MagickWand* wand, const PictureBytes& bytes) {
   return kResultFileReadError;
 }
 
-// As after a read, an error left on the wand means no usable picture.
+// The first image's ping, as the limits take it; as after a read, an error
+// left on the wand means no usable picture.
 bool Pinged(MagickWand* wand, const PictureBytes& bytes) {
-  return PingPicture(wand, bytes) && wandLibrary.MagickGetExceptionType(wand) < ErrorException;
-}
-
-// The whole file's ping, as the limits take it; where that fails (more
-// images than the library's list allows, a damaged later one), the ping of
-// image 0 alone, as GetPicture reads it, which the limits' ping leaves to the
-// read. Only then: Debian's ImageMagick 6 leaks a string when it pings a PNM
-// file with a scene range.
-bool PingFirstPicture(MagickWand* wand, const PictureBytes& bytes) {
-  if (Pinged(wand, bytes)) return true;
-  if (!bytes.scenesAreImages) return false;
-  wandLibrary.ClearMagickWand(wand);
-  wandLibrary.MagickSetFilename(wand, "[0]");
-  return Pinged(wand, bytes);
+  return PingFirstPicture(wand, bytes) && wandLibrary.MagickGetExceptionType(wand) < ErrorException;
 }
 
 ResultCode DescribePicture(const void* data, uint32_t dataSize, const ExtensionFormat* extensionFormat,
@@ -59,11 +48,17 @@ ResultCode DescribePicture(const void* data, uint32_t dataSize, const ExtensionF
   MagickWand* wand = guard.wand;
   if (wand == nullptr) return kResultInternalError;
   PictureBytes bytes = DescribePictureBytes(data, dataSize, extensionFormat);
-  if (!PingFirstPicture(wand, bytes)) return PingFailure(wand, bytes);
-  // The ping leaves the wand at the last image; the host gets the first.
+  if (!Pinged(wand, bytes)) return PingFailure(wand, bytes);
+  // A ping of several images leaves the wand at the last; the host gets the first.
   wandLibrary.MagickResetIterator(wand);
   uint64_t width = 0, height = 0;
   CanvasSize(wand, &width, &height);
+  // The host gets a turned photo upright: a quarter turn swaps its sides.
+  if (OrientationSwapsSides(wandLibrary.MagickGetImageOrientation(wand))) {
+    uint64_t side = width;
+    width = height;
+    height = side;
+  }
   // A ping of bytes too short for a header can report a picture of no size.
   if (width == 0 || height == 0) return kResultFileReadError;
   if (!SizeFitsTheLimits(width, height)) return kResultFileReadError;

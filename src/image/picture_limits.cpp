@@ -34,16 +34,20 @@ bool SizeFitsTheLimits(uint64_t width, uint64_t height) {
          height <= area && width * height <= area;
 }
 
-bool PictureFitsTheLimits(PictureBytes* bytes) {
-  MagickWand* probe = wandLibrary.NewMagickWand();
-  if (probe == nullptr) return true;  // the read itself then decides
+bool PingFirstPicture(MagickWand* wand, const PictureBytes& bytes) {
   // The first image alone, as the read takes it: some readers (BMP) read
   // every pixel of a ping that asks for no scene range, and stop after the
   // size with one. Only bytes that the signature names get one.
-  if (bytes->scenesAreImages && bytes->signatureFormat != nullptr && !IsPnm(bytes->signatureFormat)) {
-    wandLibrary.MagickSetFilename(probe, "[0]");
+  if (bytes.scenesAreImages && bytes.signatureFormat != nullptr && !IsPnm(bytes.signatureFormat)) {
+    wandLibrary.MagickSetFilename(wand, "[0]");
   }
-  bytes->pinged = PingPicture(probe, *bytes);
+  return PingPicture(wand, bytes);
+}
+
+bool PictureFitsTheLimits(PictureBytes* bytes) {
+  MagickWand* probe = wandLibrary.NewMagickWand();
+  if (probe == nullptr) return true;  // the read itself then decides
+  bytes->pinged = PingFirstPicture(probe, *bytes);
   if (bytes->pinged) CanvasSize(probe, &bytes->width, &bytes->height);
   wandLibrary.DestroyMagickWand(probe);
   return !bytes->pinged || SizeFitsTheLimits(bytes->width, bytes->height);

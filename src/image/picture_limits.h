@@ -12,6 +12,10 @@
 // can't ping them.
 bool PingPicture(MagickWand* wand, const PictureBytes& bytes);
 
+// Pings the first image of the bytes into the wand, alone where the signature
+// names their format; false when the library can't ping them.
+bool PingFirstPicture(MagickWand* wand, const PictureBytes& bytes);
+
 // False for a picture of more pixels than this build decodes, or wider or
 // taller than the library's limits allow.
 bool SizeFitsTheLimits(uint64_t width, uint64_t height);

@@ -212,6 +212,38 @@ TEST_F(FloatingPointTest, PrecisionAndRoundingLeaveTheDibAlone) {
   }
 }
 
+// The host's progress function is the host's code: it runs under the state
+// the host left, not the library's, and a decode still gives that state back.
+CallerState seenByProgress[2];
+int progressReports = 0;
+
+int32_t WINAPI RecordProgressState(int32_t, int32_t, LONG_PTR) {
+  if (progressReports < 2) seenByProgress[progressReports] = ReadState();
+  ++progressReports;
+  return 0;
+}
+
+TEST_F(FloatingPointTest, ProgressRunsUnderTheHostsState) {
+  std::vector<unsigned char> bytes = ReadBytes(FixturePath("floating-point/density-1037.png"));
+  for (const CallerState& state : kDelphiStates) {
+    SCOPED_TRACE(state.what);
+    CallerState held = Held(state);
+    progressReports = 0;
+    HLOCAL header = nullptr, bits = nullptr;
+    SetState(state);
+    ResultCode result = module.getPicture(bytes.data(), static_cast<LONG_PTR>(bytes.size()), kInputMemory,
+                                          &header, &bits, RecordProgressState, 0);
+    CallerState after = ReadState();
+    SetState(start);
+    TakeDib(result, header, bits);
+    ASSERT_EQ(progressReports, 2);
+    for (const CallerState& seen : seenByProgress) {
+      EXPECT_TRUE(SameState(seen, held)) << "the progress function saw " << Describe(seen);
+    }
+    EXPECT_TRUE(SameState(after, held)) << "GetPicture left " << Describe(after);
+  }
+}
+
 }  // namespace
 
 #endif

@@ -4,6 +4,8 @@
 // the ping can't tell them.
 #include <string.h>
 
+#include <fstream>
+
 #include "support/test_host.h"
 
 namespace {
@@ -172,6 +174,38 @@ TEST_F(PictureInfoTest, RawRecordsMatchTheirDibs) {
     }
   }
   EXPECT_GT(compared, 0);
+}
+
+// A photo whose file says the camera was turned, in each orientation and
+// format that the photo fixtures hold: the record has the upright size that
+// GetPicture hands over, by file and from memory.
+TEST_F(PictureInfoTest, TurnedPhotosHaveTheirUprightSize) {
+  std::ifstream list(FixturePath("photos/cases.txt"));
+  std::string kind, picture, reference, step;
+  int compared = 0, turned = 0;
+  while (list >> kind >> picture >> reference >> step) {
+    // The library's ping of a WebP reads no Exif: its record keeps the
+    // stored size (a gap the README names).
+    if (kind != "upright" || picture.size() < 5 || picture.compare(picture.size() - 5, 5, ".webp") == 0) continue;
+    SCOPED_TRACE(picture);
+    std::string path = FixturePath("photos/" + picture);
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    Dib dib = DecodeFile(module, path);
+    ASSERT_EQ(dib.result, kResultSuccess);
+    ASSERT_EQ(AskAboutFile(path), kResultSuccess);
+    EXPECT_EQ(info.width, dib.layout.width);
+    EXPECT_EQ(static_cast<uint32_t>(info.height), dib.layout.rows);
+    Dib fromMemory = DecodeMemory(module, bytes);
+    ASSERT_EQ(fromMemory.result, kResultSuccess);
+    ASSERT_EQ(AskAboutMemory(module.getPictureInfo, bytes), kResultSuccess);
+    EXPECT_EQ(info.width, fromMemory.layout.width);
+    EXPECT_EQ(static_cast<uint32_t>(info.height), fromMemory.layout.rows);
+    if (dib.layout.width < static_cast<int32_t>(dib.layout.rows)) ++turned;
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
+  // The photos are wider than tall as stored: some came back turned.
+  EXPECT_GT(turned, 0);
 }
 
 struct CodeCase {

@@ -19,20 +19,24 @@ const int kRawWidth = 64, kRawHeight = 48;
 
 std::string RawFixture(const std::string& name) { return FixturePath("raws/" + name); }
 
-// The DIB is the developed photo: the raw's size, and at a quarter, half
-// and three quarters of the way along the ramp, grey (red, green and blue
-// within a few levels) and brighter to the right. Taken without the
-// camera's white balance, the red and blue would stand far from the green.
-void ExpectDevelopedGrey(const Dib& dib) {
+// The DIB is the developed photo: the raw's size (its sides swapped when
+// it was turned upright), and at a quarter, half and three quarters of the
+// way along the ramp (left to right, or top to bottom once turned), grey
+// (red, green and blue within a few levels) and brighter further along.
+// Taken without the camera's white balance, the red and blue would stand
+// far from the green.
+void ExpectDevelopedGrey(const Dib& dib, bool turned = false) {
+  int width = turned ? kRawHeight : kRawWidth, height = turned ? kRawWidth : kRawHeight;
   ASSERT_EQ(dib.result, kResultSuccess);
-  ASSERT_EQ(dib.layout.width, kRawWidth);
-  ASSERT_EQ(abs(dib.layout.height), kRawHeight);
+  ASSERT_EQ(dib.layout.width, width);
+  ASSERT_EQ(abs(dib.layout.height), height);
   std::vector<unsigned char> rgba = DibToRgba(dib);
-  ASSERT_EQ(rgba.size(), size_t{4} * kRawWidth * kRawHeight);
+  ASSERT_EQ(rgba.size(), size_t{4} * width * height);
   int previous = -1;
-  for (int x : {kRawWidth / 4, kRawWidth / 2, 3 * kRawWidth / 4}) {
-    SCOPED_TRACE("column " + std::to_string(x));
-    const unsigned char* pixel = &rgba[4 * (kRawHeight / 2 * kRawWidth + x)];
+  for (int along : {kRawWidth / 4, kRawWidth / 2, 3 * kRawWidth / 4}) {
+    SCOPED_TRACE("along the ramp " + std::to_string(along));
+    int x = turned ? width / 2 : along, y = turned ? along : height / 2;
+    const unsigned char* pixel = &rgba[4 * (y * width + x)];
     EXPECT_NEAR(pixel[0], pixel[1], 4);
     EXPECT_NEAR(pixel[2], pixel[1], 4);
     EXPECT_GT(pixel[1], previous);
@@ -154,6 +158,13 @@ TEST_F(CameraRawTest, AnX3fGoesToTheRawReaderByItsName) {
   WriteBytes(path, header);
   EXPECT_EQ(module.isSupported(path.c_str(), reinterpret_cast<UINT_PTR>(header.data())), 1);
   EXPECT_EQ(DecodeFile(module, path).result, kResultFileReadError);
+}
+
+// A raw that its camera marks turned (Orientation 6: the top is on the
+// right) comes out upright, turned once: the ramp that ran left to right
+// in the raw runs top to bottom.
+TEST_F(CameraRawTest, ATurnedRawComesOutUprightOnce) {
+  ExpectDevelopedGrey(DecodeFile(module, FixturePath("turned-raw.dng")), true);
 }
 
 }  // namespace

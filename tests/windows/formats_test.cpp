@@ -56,7 +56,7 @@ const FormatRow kReadable[] = {
     {"returned-TIFF64.tiff64", 0},
     {"returned-MNG.mng", 0},       {"returned-JNG.jng", 1},  {"returned-XCF.xcf", 0},
     {"returned-PICT.pict", 0, true}, {"returned-PCD.pcd", 1, true}, {"returned-PDB.pdb", 0},
-    {"returned-CALS.cals", 0},
+    {"returned-CALS.cals", 0},      {"cals-dense-page.cals", 0},
 };
 
 int IsSupportedByBuffer(const PluginModule& module, const std::string& path) {
