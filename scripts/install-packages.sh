@@ -13,10 +13,8 @@ packages=(
   # Pillow, the independent decoder that pictures are compared with, and
   # memcheck over the regression inputs
   python3-pil valgrind
-  # the native builds of the shipped library: the system's static zlib
-  zlib1g-dev
   # the Windows deliverables, their image library and Wine to test them
-  mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev nasm
+  mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 nasm
   dpkg-dev autoconf automake libtool make patch xz-utils
   # the library's delegates: dav1d builds with meson, the CMake ones with ninja
   meson ninja-build

@@ -178,16 +178,20 @@ Cflags: -I\${prefix}/include $cflags
 EOF
 }
 
-# zlib: Debian's static build (mingw-w64's, or the system's own for Linux),
-# copied so the prefix is all we search.
+# zlib's own builds are a configure script of its own for Unix, CMake, and
+# a Makefile for MinGW: its few sources are compiled here directly, and its
+# zconf.h says, as its configure would write it, that the system has
+# unistd.h and stdarg.h (MinGW has both).
 log zlib
-case $ARCH in
-  i686|x86_64) ZLIB_LIB=/usr/$HOST/lib ZLIB_INCLUDE=/usr/$HOST/include ;;
-  linux*) ZLIB_LIB=/usr/lib/$HOST ZLIB_INCLUDE=/usr/include ;;
-esac
-cp "$ZLIB_LIB/libz.a" "$PREFIX/lib/"
-cp "$ZLIB_INCLUDE/zlib.h" "$ZLIB_INCLUDE/zconf.h" "$PREFIX/include/"
-pkg_config_file zlib "$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$PREFIX/include/zlib.h")" -lz ""
+unpack zlib
+cd "$S"
+sed -i -e '/^#ifdef HAVE_UNISTD_H.* may be/s/def HAVE_UNISTD_H\(.*\) may be/ 1\1 was/' \
+  -e '/^#ifdef HAVE_STDARG_H.* may be/s/def HAVE_STDARG_H\(.*\) may be/ 1\1 was/' zconf.h
+compile_archive libz.a "$CC" "$CFLAGS" adler32.c compress.c crc32.c deflate.c \
+  gzclose.c gzlib.c gzread.c gzwrite.c infback.c inffast.c inflate.c inftrees.c \
+  trees.c uncompr.c zutil.c
+cp "$S/zlib.h" "$S/zconf.h" "$PREFIX/include/"
+pkg_config_file zlib "$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$S/zlib.h")" -lz ""
 
 log libpng
 unpack libpng1.6
@@ -436,18 +440,13 @@ for d in "$WORK"/src/*/; do
 done
 case $ARCH in
   i686|x86_64)
-    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$OUT/licenses/zlib.copyright"
     # And so do mingw-w64's runtime (winpthreads among it) and GCC's C++ runtime.
     cp /usr/share/doc/mingw-w64-common/copyright "$OUT/licenses/mingw-w64.copyright"
     cp /usr/share/doc/gcc-mingw-w64-base/copyright "$OUT/licenses/gcc-runtime.copyright"
-    BUILT_WITH="libz-mingw-w64-dev:libz-mingw-w64 mingw-w64-common:mingw-w64 gcc-mingw-w64-base:gcc-mingw-w64" ;;
+    BUILT_WITH="mingw-w64-common:mingw-w64 gcc-mingw-w64-base:gcc-mingw-w64" ;;
   # The C and C++ run times stay the system's own.
-  linux)
-    cp /usr/share/doc/zlib1g-dev/copyright "$OUT/licenses/zlib.copyright"
-    BUILT_WITH="zlib1g-dev:zlib gcc:gcc" ;;
-  linux-fuzz)
-    cp /usr/share/doc/zlib1g-dev/copyright "$OUT/licenses/zlib.copyright"
-    BUILT_WITH="zlib1g-dev:zlib clang:clang" ;;
+  linux) BUILT_WITH="gcc:gcc" ;;
+  linux-fuzz) BUILT_WITH="clang:clang" ;;
 esac
 # What was built from: the revision taken and the newest listed, per package.
 cp "$REVISIONS" "$OUT/revisions.txt"

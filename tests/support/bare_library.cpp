@@ -30,6 +30,7 @@ typedef unsigned char* (*GetBlob)(void*, size_t*);
 typedef void* (*Relinquish)(void*);
 typedef void (*LibraryCall)();
 typedef unsigned (*SetPolicy)(void*, const char*);
+typedef unsigned (*SetResourceLimit)(ResourceType, unsigned long long);
 
 // The library that the module loaded, found by its file name.
 void* LibraryFunction(const char* name) {
@@ -148,4 +149,18 @@ Dib DibOfLibrary(const PluginModule& module, const std::vector<unsigned char>& b
   dib.pixels = blocks.pixels;
   dib.readable = ReadDibLayout(dib.header.data(), dib.header.size(), &dib.layout);
   return dib;
+}
+
+bool LowerLibraryLimitsAsTheFuzzersDo() {
+  // tests/fuzz/fuzz_support.h sets the same.
+  const std::pair<ResourceType, unsigned long long> kLimits[] = {
+      {WidthResource, 8192},        {HeightResource, 8192},    {AreaResource, 1 << 20},
+      {MemoryResource, 256u << 20}, {MapResource, 256u << 20}, {DiskResource, 0},
+      {ListLengthResource, 16},     {ThreadResource, 1}};
+  auto setLimit = reinterpret_cast<SetResourceLimit>(LibraryFunction("MagickSetResourceLimit"));
+  if (setLimit == nullptr) return false;
+  for (const auto& limit : kLimits) {
+    if (setLimit(limit.first, limit.second) == 0) return false;
+  }
+  return true;
 }

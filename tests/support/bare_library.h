@@ -42,3 +42,9 @@ bool StartLibraryWithPolicy(const PluginModule& module, const char* policy);
 // reads velmora's: the colours as stored, with no conversion of a profile.
 Dib DibOfLibrary(const PluginModule& module, const std::vector<unsigned char>& bytes,
                  BmpForm form = BmpForm::kPlain);
+
+// Lowers the limits of the library the module loaded to the fuzzers' (no
+// picture of more than a megapixel or 8192 pixels a side, nothing on disk,
+// one thread), as a host that uses the library itself may; false when the
+// library refused one.
+bool LowerLibraryLimitsAsTheFuzzersDo();
