@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-#include "faults/boundary.h"
-#include "support/test_host.h"
+#include "faults/boundary_test.h"
 
 namespace {
 
@@ -32,16 +31,11 @@ int32_t WINAPI RecordAndCheckLibrary(int32_t done, int32_t total, LONG_PTR userD
   return RecordProgress(done, total, userData);
 }
 
-class DecoderFaultsTest : public ModuleTest {
+class DecoderFaultsTest : public BoundaryTest {
  protected:
   void SetUp() override {
-    ModuleTest::SetUp();
-    ResetBoundary();
+    BoundaryTest::SetUp();
     genesisAtFirstReport = -1;
-  }
-  void TearDown() override {
-    ResetBoundary();
-    ModuleTest::TearDown();
   }
   ResultCode DecodeFileAt(const std::string& path) {
     header = HostValue();

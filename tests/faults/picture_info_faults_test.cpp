@@ -3,21 +3,12 @@
 // taken was given back, and that the picture is pinged, never decoded.
 #include <string.h>
 
-#include "faults/boundary.h"
-#include "support/test_host.h"
+#include "faults/boundary_test.h"
 
 namespace {
 
-class PictureInfoFaultsTest : public ModuleTest {
+class PictureInfoFaultsTest : public BoundaryTest {
  protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    ResetBoundary();
-  }
-  void TearDown() override {
-    ResetBoundary();
-    ModuleTest::TearDown();
-  }
   ResultCode AskAboutFile(const std::string& path) {
     memset(&info, 0xA5, sizeof info);
     return module.getPictureInfo(path.c_str(), 0, kInputFile, &info);

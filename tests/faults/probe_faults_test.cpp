@@ -6,22 +6,11 @@
 
 #include <filesystem>
 
-#include "faults/boundary.h"
-#include "support/test_host.h"
+#include "faults/boundary_test.h"
 
 namespace {
 
-class ProbeFaultsTest : public ModuleTest {
- protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    ResetBoundary();
-  }
-  void TearDown() override {
-    ResetBoundary();
-    ModuleTest::TearDown();
-  }
-};
+class ProbeFaultsTest : public BoundaryTest {};
 
 // A picture's first bytes placed at a fixed address, unmapped again after.
 // The address is asked for as a hint, so nothing already there is replaced.

@@ -23,27 +23,33 @@ inline void Put32(std::vector<unsigned char>& out, uint32_t value) {
   Put16(out, value >> 16);
 }
 
-// A 2 x 2 24-bit BMP file: rows of 6 bytes padded to 8.
-inline std::vector<unsigned char> TinyBmp() {
-  const uint32_t pixelOffset = 14 + 40;
-  const uint32_t pixelBytes = 2 * 8;
+// A BMP file's two headers for a 2 x 2 picture of this depth whose palette
+// (of `colours` entries) and rows take `dataBytes` after them.
+inline std::vector<unsigned char> TinyBmpHeaders(uint16_t bitsPerPixel, uint32_t colours, uint32_t dataBytes) {
+  const uint32_t pixelOffset = 14 + 40 + colours * 4;
   std::vector<unsigned char> out;
   out.push_back('B');
   out.push_back('M');
-  Put32(out, pixelOffset + pixelBytes);
+  Put32(out, 14 + 40 + dataBytes);
   Put32(out, 0);
   Put32(out, pixelOffset);
   Put32(out, 40);  // BITMAPINFOHEADER
   Put32(out, 2);
   Put32(out, 2);
   Put16(out, 1);
-  Put16(out, 24);
+  Put16(out, bitsPerPixel);
   Put32(out, 0);  // BI_RGB
-  Put32(out, pixelBytes);
+  Put32(out, dataBytes - colours * 4);
   Put32(out, 2835);
   Put32(out, 2835);
+  Put32(out, colours);  // colours used
   Put32(out, 0);
-  Put32(out, 0);
+  return out;
+}
+
+// A 2 x 2 24-bit BMP file: rows of 6 bytes padded to 8.
+inline std::vector<unsigned char> TinyBmp() {
+  std::vector<unsigned char> out = TinyBmpHeaders(24, 0, 2 * 8);
   const unsigned char rows[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
   out.insert(out.end(), rows, rows + sizeof rows);
   return out;
@@ -52,25 +58,7 @@ inline std::vector<unsigned char> TinyBmp() {
 // The same, of two colours in a palette: a picture that velmora has the
 // library's BMP writer encode.
 inline std::vector<unsigned char> TinyPaletteBmp() {
-  const uint32_t pixelOffset = 14 + 40 + 2 * 4;
-  const uint32_t pixelBytes = 2 * 4;
-  std::vector<unsigned char> out;
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, pixelOffset + pixelBytes);
-  Put32(out, 0);
-  Put32(out, pixelOffset);
-  Put32(out, 40);  // BITMAPINFOHEADER
-  Put32(out, 2);
-  Put32(out, 2);
-  Put16(out, 1);
-  Put16(out, 8);
-  Put32(out, 0);  // BI_RGB
-  Put32(out, pixelBytes);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, 2);  // colours used
-  Put32(out, 0);
+  std::vector<unsigned char> out = TinyBmpHeaders(8, 2, 2 * 4 + 2 * 4);
   const unsigned char palette[8] = {0, 0, 255, 0, 255, 0, 0, 0};
   out.insert(out.end(), palette, palette + sizeof palette);
   const unsigned char rows[8] = {0, 1, 0, 0, 1, 0, 0, 0};
