@@ -116,6 +116,9 @@ inline void CheckPictureResult(ResultCode result, HLOCAL header, HLOCAL pixels) 
     case kResultBrokenData:
     case kResultFileReadError:
     case kResultInternalError:
+    // A read that the library stops at one of its limits (a colour map or
+    // pixels past the memory that the fuzzers allow).
+    case kResultOutOfMemory:
       break;
     default:
       Fail("a result a readable file or a memory image can't give");
