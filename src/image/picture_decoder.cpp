@@ -117,10 +117,6 @@ extern "C" ResultCode WINAPI GetPicture(const void* source, LONG_PTR length, uin
     return GetPictureW(source, length, flags, bitmapInfoOut, bitsOut, progress, userData);
   }
   WCHAR fileName[MAX_PATH];
-  fileName[0] = 0;
-  // A name too long for the buffer is passed on as the conversion left it.
-  MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, static_cast<const char*>(source), -1, fileName,
-                      MAX_PATH);
-  fileName[MAX_PATH - 1] = 0;
+  WidePictureFileName(static_cast<const char*>(source), fileName);
   return GetPictureW(fileName, length, flags, bitmapInfoOut, bitsOut, progress, userData);
 }

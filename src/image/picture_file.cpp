@@ -19,3 +19,9 @@ ResultCode ReadPictureFile(const WCHAR* fileName, unsigned char** buffer, DWORD*
   }
   return kResultOutOfMemory;
 }
+
+void WidePictureFileName(const char* ansiName, WCHAR (&wideName)[MAX_PATH]) {
+  wideName[0] = 0;
+  MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, ansiName, -1, wideName, MAX_PATH);
+  wideName[MAX_PATH - 1] = 0;
+}
