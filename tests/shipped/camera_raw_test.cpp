@@ -167,4 +167,20 @@ TEST_F(CameraRawTest, ATurnedRawComesOutUprightOnce) {
   ExpectDevelopedGrey(DecodeFile(module, FixturePath("turned-raw.dng")), true);
 }
 
+// A raw's own ICC profile describes the camera's colours or its preview,
+// never the developed pixels, which LibRaw hands over in sRGB: the raw
+// tagged with a profile of linear light comes out as the same raw without
+// one (converted by that profile, its greys came out far too bright).
+TEST_F(CameraRawTest, ARawsOwnProfileLeavesTheDevelopedColoursAlone) {
+  Dib plain = DecodeFile(module, FixturePath("photos/raw-without-profile.dng"));
+  ExpectDevelopedGrey(plain);
+  for (bool memory : {false, true}) {
+    SCOPED_TRACE(memory ? "memory" : "file");
+    std::string tagged = FixturePath("photos/raw-with-profile.dng");
+    Dib dib = memory ? DecodeMemory(module, ReadBytes(tagged)) : DecodeFile(module, tagged);
+    ASSERT_EQ(dib.result, kResultSuccess);
+    EXPECT_EQ(dib.pixels, plain.pixels);
+  }
+}
+
 }  // namespace
