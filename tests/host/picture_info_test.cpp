@@ -59,7 +59,20 @@ struct InfoCase {
   int bitDepth;               // of the DIB that GetPicture hands over
   int xDensity, yDensity;     // dots per inch; 0 where the picture names none
   bool knownByContent;        // false: a format that only a file's name tells
+  bool shippedLibraryOnly = false;  // Debian's ImageMagick 6 pings it as less than it reads
 };
+
+// Where the ping of Debian's ImageMagick 6 stops before it tells the DIB,
+// which our patches mend in the shipped library: there the case is the
+// library's known gap.
+bool LibraryPingsWhatItReads(const InfoCase& c) {
+#if defined(VELMORA_LIBRARY_IS_DEBIANS)
+  return !c.shippedLibraryOnly;
+#else
+  (void)c;
+  return true;
+#endif
+}
 
 // Each row also holds for the DIB that GetPicture gives for the file, so that
 // the record is what a host then gets.
@@ -94,9 +107,17 @@ TEST_F(PictureInfoTest, RecordTellsWhatGetPictureHandsOver) {
       // Colour-map indexes, whose colour map the reader makes only as it decodes.
       {"targa-palette.tga", 240, 180, 8, 0, 0, false},
       {"sizes.ico", 48, 48, 32, 0, 0, false},
+      // What a reader once told only as it decoded: an alpha sample,
+      // unassociated and associated; the direct colours of a colour-mapped
+      // TIFF that is read as RGBA; a WBMP's two colours.
+      {"alpha.tif", 50, 40, 32, 0, 0, true, true},
+      {"alpha-associated.tif", 50, 40, 32, 0, 0, true, true},
+      {"palette-without-rows-per-strip.tif", 50, 40, 24, 0, 0, true, true},
+      {"picture.wbmp", 240, 180, 1, 0, 0, false, true},
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.fixture);
+    if (!LibraryPingsWhatItReads(c)) continue;
     std::string path = FixturePath(c.fixture);
     std::vector<unsigned char> bytes = ReadBytes(path);
     Dib dib = DecodeFile(module, path);
