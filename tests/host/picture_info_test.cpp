@@ -205,9 +205,7 @@ TEST_F(PictureInfoTest, TurnedPhotosHaveTheirUprightSize) {
   std::string kind, picture, reference, step;
   int compared = 0, turned = 0;
   while (list >> kind >> picture >> reference >> step) {
-    // The library's ping of a WebP reads no Exif: its record keeps the
-    // stored size (a gap the README names).
-    if (kind != "upright" || picture.size() < 5 || picture.compare(picture.size() - 5, 5, ".webp") == 0) continue;
+    if (kind != "upright") continue;
     SCOPED_TRACE(picture);
     std::string path = FixturePath("photos/" + picture);
     std::vector<unsigned char> bytes = ReadBytes(path);
