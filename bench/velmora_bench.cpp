@@ -26,7 +26,7 @@
 namespace {
 
 struct Picture {
-  std::string format;  // "PNG", "JPEG", "JPEG-AdobeRGB" or "GIF"
+  std::string format;  // "PNG", "JPEG", "JPEG-AdobeRGB", "GIF", "TIFF-alpha" or "WEBP-Exif"
   int size = 0;        // width and height; for the GIF its width
   int height = 0;      // when it differs from the width
   std::vector<unsigned char> bytes;
@@ -53,14 +53,16 @@ std::vector<unsigned char> TakeBlob(unsigned char* blob, size_t length) {
   return bytes;
 }
 
-// A plasma, so both coders see detail rather than a flat gradient.
-std::vector<unsigned char> MakePicture(const char* format, int size) {
+// A plasma, so both coders see detail rather than a flat gradient; tag, if
+// given, adds to the picture before it is written.
+std::vector<unsigned char> MakePicture(const char* format, int size, void (*tag)(MagickWand*) = nullptr) {
   std::vector<unsigned char> bytes;
   MagickWand* wand = NewMagickWand();
   MagickSetSize(wand, size, size);
   if (MagickReadImage(wand, "plasma:fractal") != MagickFalse) {
     // Q16 would otherwise give 16-bit PNGs, which hosts rarely meet.
     MagickSetImageDepth(wand, 8);
+    if (tag != nullptr) tag(wand);
     MagickSetImageFormat(wand, format);
     size_t length = 0;
     unsigned char* blob = MagickGetImageBlob(wand, &length);
@@ -87,6 +89,21 @@ bool MakePhotos(const std::vector<unsigned char>& profile, std::vector<unsigned 
   }
   DestroyMagickWand(wand);
   return !plain->empty() && !tagged->empty();
+}
+
+// What the pictures whose ping has to tell more than their header carry: an
+// alpha sample (a TIFF's), and an Exif that says the camera was turned
+// (orientation 6; a WebP's).
+void AddAlpha(MagickWand* wand) { MagickSetImageAlphaChannel(wand, OpaqueAlphaChannel); }
+
+void AddTurnedExif(MagickWand* wand) {
+  // "Exif", then a little-endian TIFF header and one directory entry:
+  // Orientation, a SHORT of 6.
+  static const unsigned char kTurned[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                          0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+  MagickSetImageProfile(wand, "exif", kTurned, sizeof kTurned);
+  // The writer puts the image's orientation into the Exif it writes.
+  MagickSetImageOrientation(wand, RightTopOrientation);
 }
 
 // An animation of 151 frames of 640 x 480, as a camera's or a screen
@@ -464,6 +481,26 @@ int main(int argc, char** argv) {
     }
     fprintf(stderr, "GIF 640x480, %d frames: %zu bytes\n", kAnimationFrames, animation.bytes.size());
     pictures.push_back(animation);
+  }
+
+  // Pictures whose ping has to tell more than their header: for the ping alone.
+  struct Tagged {
+    const char* name;
+    const char* format;
+    void (*tag)(MagickWand*);
+  };
+  for (const Tagged& tagged : {Tagged{"TIFF-alpha", "TIFF", AddAlpha}, Tagged{"WEBP-Exif", "WEBP", AddTurnedExif}}) {
+    Picture picture;
+    picture.format = tagged.name;
+    picture.size = 1024;
+    picture.bytes = MakePicture(tagged.format, picture.size, tagged.tag);
+    picture.path = picture.bytes.empty() ? std::string() : WriteTemporaryFile(picture.bytes);
+    if (picture.bytes.empty() || picture.path.empty()) {
+      fprintf(stderr, "velmora_bench: cannot make the %s picture\n", tagged.name);
+      return 1;
+    }
+    fprintf(stderr, "%s 1024x1024: %zu bytes\n", tagged.name, picture.bytes.size());
+    pictures.push_back(picture);
   }
 
   // A command-line minimum time replaces the default one.
