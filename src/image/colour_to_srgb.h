@@ -8,3 +8,7 @@
 // stays as it is, and so does one whose profile the library can't apply.
 // The profile itself goes nowhere: a plain DIB has no room for it.
 void ConvertToSrgb(MagickWand* wand);
+
+// Whether ConvertToSrgb converts the picture: it has a colour profile, and
+// not an sRGB one.
+bool HasProfileOtherThanSrgb(MagickWand* wand);

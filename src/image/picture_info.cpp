@@ -1,6 +1,7 @@
 // GetPictureInfo and GetPictureInfoW: what GetPicture would hand over of a
 // file or a memory image (its size, the depth of its DIB and its density),
 // told by the library's ping of the picture, which reads no pixels.
+#include "image/colour_to_srgb.h"
 #include "image/dib_form.h"
 #include "image/dib_header.h"
 #include "image/format_by_extension.h"
@@ -73,6 +74,9 @@ ResultCode DescribePicture(const void* data, uint32_t dataSize, const ExtensionF
   info->xDensity = DotsPerInch(xPixelsPerMeter);
   info->yDensity = DotsPerInch(yPixelsPerMeter);
   info->bitDepth = static_cast<int16_t>(DibBitsPerPixel(wand));
+  // GetPicture converts a picture with a profile to sRGB, whose colours
+  // are direct ones (a grey JPEG's included).
+  if (IsPaletteForm(static_cast<uint16_t>(info->bitDepth)) && HasProfileOtherThanSrgb(wand)) info->bitDepth = 24;
   info->textInfo = nullptr;
   return kResultSuccess;
 }

@@ -227,6 +227,25 @@ TEST_F(PictureInfoTest, TurnedPhotosHaveTheirUprightSize) {
   EXPECT_GT(turned, 0);
 }
 
+// Every photo fixture, turned or in another colour space (a grey JPEG with
+// a grey profile, which GetPicture hands over converted to sRGB in direct
+// colours): the record is the DIB that GetPicture makes of the file.
+TEST_F(PictureInfoTest, PhotoRecordsMatchTheirDibs) {
+  std::ifstream list(FixturePath("photos/cases.txt"));
+  std::string kind, picture, reference, step;
+  int compared = 0;
+  while (list >> kind >> picture >> reference >> step) {
+    SCOPED_TRACE(picture);
+    std::string path = FixturePath("photos/" + picture);
+    Dib dib = DecodeFile(module, path);
+    ASSERT_EQ(dib.result, kResultSuccess);
+    ASSERT_EQ(AskAboutFile(path), kResultSuccess);
+    ExpectRecordOf(dib);
+    ++compared;
+  }
+  EXPECT_GT(compared, 50);
+}
+
 struct CodeCase {
   const char* name;
   std::vector<unsigned char> bytes;
