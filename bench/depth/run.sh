@@ -5,11 +5,12 @@
 # process's peak memory, with the ratios. Needs the win32 and win64 builds
 # (build/win32, build/win64) and both libraries of each architecture
 # (VELMORA_QUANTUM_DEPTH=8 or 16 scripts/windows-imagemagick/build.sh ARCH).
-# Usage: bench/depth/run.sh [REPEATS]
+# Usage: bench/depth/run.sh [REPEATS]    (ARCHS="x86_64" for one architecture)
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 REPEATS=${1:-5}
+ARCHS=${ARCHS:-i686 x86_64}
 T=$(mktemp -d /tmp/velmora-depth.XXXXXX)
 trap 'rm -rf "$T"' EXIT
 export WINEPREFIX=$T/prefix WINEDEBUG=-all
@@ -19,7 +20,7 @@ convert -seed 5 -size 4000x3000 plasma:fractal -blur 0x1 -depth 8 "$T/picture.pn
 convert "$T/picture.png" -quality 90 "$T/picture.jpg"
 convert "$T/picture.png" -compress Zip "$T/picture.tif"
 
-for arch in i686 x86_64; do
+for arch in $ARCHS; do
   case $arch in i686) plugin=$ROOT/build/win32/velmora.spi ;; *) plugin=$ROOT/build/win64/velmora.sph ;; esac
   [ -f "$plugin" ] || { echo "error: no $plugin; build its preset first" >&2; exit 1; }
   for depth in 16 8; do
@@ -50,7 +51,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 printf '%-7s %-5s | %9s %9s %6s | %9s %9s %6s | %9s %9s %6s | %6s %6s\n' \
   arch file "Q16 ms" "Q8 ms" Q8/Q16 "bare16 ms" "bare8 ms" Q8/Q16 \
   "Q16 MiB" "Q8 MiB" Q8/Q16 "v/b16" "v/b8"
-for arch in i686 x86_64; do
+for arch in $ARCHS; do
   for picture in jpg png tif; do
     read -r v16 ws16 _ < <(measure $arch 16 velmora $picture)
     read -r v8 ws8 _ < <(measure $arch 8 velmora $picture)
@@ -67,7 +68,7 @@ echo "working set (velmora's run); v/b: velmora's time over the bare library's a
 # Every picture of the corpus through both depths: the largest difference
 # of any channel between the two DIBs, per architecture.
 corpus=$ROOT/../shared/corpus/pngsuite/png
-for arch in i686 x86_64; do
+for arch in $ARCHS; do
   for depth in 16 8; do
     (cd "$T/$arch-$depth" && wine velmora-host.exe decode "$(ls velmora.sp?)" "$corpus"/[!x]*.png \
       -o "$T/$arch-$depth/corpus" >/dev/null)
@@ -92,7 +93,7 @@ done
 # decodes at 16.
 formats=$ROOT/build/win64/tests/fixtures/formats
 if [ -d "$formats" ]; then
-  for arch in i686 x86_64; do
+  for arch in $ARCHS; do
     for depth in 16 8; do
       (cd "$T/$arch-$depth" && wine velmora-host.exe decode "$(ls velmora.sp?)" \
         $(ls "$formats"/* | grep -v '\.rgba$\|\.size$\|\.stamp$\|\.cache$') -o "$T/$arch-$depth/formats" >/dev/null || true)

@@ -36,4 +36,4 @@ jpeg, profile = open(sys.argv[1], "rb").read(), open(sys.argv[3], "rb").read()
 body = b"ICC_PROFILE\0\1\1" + profile
 open(sys.argv[2], "wb").write(jpeg[:2] + b"\xff\xe2" + struct.pack(">H", len(body) + 2) + body + jpeg[2:])
 PYTHON
-ls -l "$out"
+ls -l

@@ -5,7 +5,10 @@
 # and the peak memory of one 64-bit decode.
 #   bench/peer/run.sh [OUT_FOLDER] [CALLS] [ROUNDS]
 # Run after the win32 and win64 presets are built. Prints each picture's
-# medians and the ratio velmora / peer of this run.
+# medians and the ratio velmora / peer of this run. ARCHS (default
+# "win64 win32") picks the builds; VELMORA_QUANTUM_DEPTH=8 (or 16) takes the
+# library of that depth from the library cache instead of the build's, to
+# measure the other depth (scripts/windows-imagemagick/build.sh makes it).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -21,15 +24,20 @@ export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all
 pictures="photo-12.jpg photo-12-adobe-rgb.jpg photo-12.png photo-12-alpha.png photo-12-lzw.tif photo-12-raw.tif photo-12.bmp
 photo-48.jpg photo-48.png photo-48-alpha.png photo-48-lzw.tif photo-48-raw.tif photo-48.bmp"
 
-for arch in win64 win32; do
+archs=${ARCHS:-win64 win32}
+for arch in $archs; do
   case $arch in
-    win64) cc=x86_64-w64-mingw32-gcc plugin=velmora.sph peer=iftwic.sph ;;
-    win32) cc=i686-w64-mingw32-gcc plugin=velmora.spi peer=iftwic.spi ;;
+    win64) cc=x86_64-w64-mingw32-gcc plugin=velmora.sph peer=iftwic.sph target=x86_64 ;;
+    win32) cc=i686-w64-mingw32-gcc plugin=velmora.spi peer=iftwic.spi target=i686 ;;
   esac
   folder="$out/$arch"
   mkdir -p "$folder"
+  library=$repo/build/$arch/CORE_RL_wand_.dll
+  if [ -n "${VELMORA_QUANTUM_DEPTH:-}" ]; then
+    library=$(bash "$repo/scripts/windows-imagemagick/cache-dir.sh" $target)/bin/CORE_RL_wand_.dll
+  fi
   # velmora finds its library beside itself, as in a user's plug-in folder.
-  cp "$repo/build/$arch/$plugin" "$repo/build/$arch/CORE_RL_wand_.dll" "$peers/$peer" "$folder/"
+  cp "$repo/build/$arch/$plugin" "$library" "$peers/$peer" "$folder/"
   $cc -O2 -o "$folder/spibench.exe" "$peers/spibench.c"
   $cc -O2 -o "$folder/peak_memory.exe" "$here/peak_memory.c" -lpsapi
   $cc -O2 -o "$folder/bare_read.exe" "$here/bare_read.c"
@@ -47,6 +55,7 @@ for arch in win64 win32; do
   ' "$folder/spibench.txt"
 done
 
+case " $archs " in *" win64 "*) ;; *) exit 0 ;; esac
 echo "== win64 velmora's GetPicture against the library's read alone, in memory"
 wine "$out/win64/bare_read.exe" "$out/win64/velmora.sph" "$rounds" \
   $(for picture in $pictures; do printf '%s ' "$out/photos/$picture"; done) 2>&1 || true
