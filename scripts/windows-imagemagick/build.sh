@@ -195,13 +195,8 @@ pkg_config_file zlib "$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$S/zlib.
 
 log libpng
 unpack libpng1.6
-# libpng's SSE2 code for the Sub, Average and Paeth filters is compiled only
-# where the compiler may use SSE2, which the 32-bit target's default does
-# not: there libpng alone is built for SSE2 (any x86 CPU since 2003).
-PNG_CFLAGS=$CFLAGS
-[ "$ARCH" = i686 ] && PNG_CFLAGS="$CFLAGS -msse2"
 cmake_build "$S" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF \
-  -DPNG_TESTS=OFF -DCMAKE_C_FLAGS="$PNG_CFLAGS"
+  -DPNG_TESTS=OFF
 
 log libjpeg-turbo
 unpack libjpeg-turbo
