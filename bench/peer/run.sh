@@ -41,6 +41,7 @@ for arch in $archs; do
   $cc -O2 -o "$folder/spibench.exe" "$peers/spibench.c"
   $cc -O2 -o "$folder/peak_memory.exe" "$here/peak_memory.c" -lpsapi
   $cc -O2 -o "$folder/bare_read.exe" "$here/bare_read.c"
+  $cc -O2 -o "$folder/first_touch.exe" "$here/first_touch.c"
   args=""
   for picture in $pictures; do
     args="$args -f $out/photos/$picture -j velmora $folder/$plugin file -j peer $folder/$peer file"
@@ -59,6 +60,9 @@ case " $archs " in *" win64 "*) ;; *) exit 0 ;; esac
 echo "== win64 velmora's GetPicture against the library's read alone, in memory"
 wine "$out/win64/bare_read.exe" "$out/win64/velmora.sph" "$rounds" \
   $(for picture in $pictures; do printf '%s ' "$out/photos/$picture"; done) 2>&1 || true
+
+echo "== win64 a fresh block of a 12 MP DIB's size, before any pixel is in it"
+wine "$out/win64/first_touch.exe" 34 5 2>&1 || true
 
 echo "== win64 peak memory of one decode over the DIB"
 for picture in photo-12.jpg photo-12.png photo-12-alpha.png photo-48.jpg photo-48.png photo-48-alpha.png; do
