@@ -109,11 +109,14 @@ TEST_F(PictureInfoTest, RecordTellsWhatGetPictureHandsOver) {
       {"sizes.ico", 48, 48, 32, 0, 0, false},
       // What a reader once told only as it decoded: an alpha sample,
       // unassociated and associated; the direct colours of a colour-mapped
-      // TIFF that is read as RGBA; a WBMP's two colours.
+      // TIFF that is read as RGBA; a WBMP's two colours; the colour maps of
+      // a 1-bit and an 8-bit PCX, which its planes decide.
       {"alpha.tif", 50, 40, 32, 0, 0, true, true},
       {"alpha-associated.tif", 50, 40, 32, 0, 0, true, true},
       {"palette-without-rows-per-strip.tif", 50, 40, 24, 0, 0, true, true},
       {"picture.wbmp", 240, 180, 1, 0, 0, false, true},
+      {"truth/pcx-1bit.pcx", 13, 7, 1, 100, 100, true, true},
+      {"truth/pcx-grey8.pcx", 13, 7, 8, 100, 100, true, true},
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.fixture);
