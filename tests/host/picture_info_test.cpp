@@ -110,7 +110,7 @@ TEST_F(PictureInfoTest, RecordTellsWhatGetPictureHandsOver) {
       // What a reader once told only as it decoded: an alpha sample,
       // unassociated and associated; the direct colours of a colour-mapped
       // TIFF that is read as RGBA; a WBMP's two colours; the colour maps of
-      // a 1-bit and an 8-bit PCX, which its planes decide.
+      // a 1-bit and an 8-bit PCX, which their planes decide.
       {"alpha.tif", 50, 40, 32, 0, 0, true, true},
       {"alpha-associated.tif", 50, 40, 32, 0, 0, true, true},
       {"palette-without-rows-per-strip.tif", 50, 40, 24, 0, 0, true, true},
