@@ -14,29 +14,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "bench_clock.h"
+
 typedef int(__stdcall *GetPictureFunction)(const void *, LONG_PTR, unsigned, HLOCAL *, HLOCAL *,
                                            FARPROC, LONG_PTR);
 typedef void *(*NewWandFunction)(void);
 typedef void *(*DestroyWandFunction)(void *);
 typedef int (*ReadBlobFunction)(void *, const void *, size_t);
 typedef void (*GenesisFunction)(void);
-
-static int Compare(const void *a, const void *b) {
-  double x = *(const double *)a, y = *(const double *)b;
-  return x < y ? -1 : x > y;
-}
-
-static double Median(double *values, int count) {
-  qsort(values, count, sizeof *values, Compare);
-  return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
-}
-
-static double Now(void) {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 int main(int argc, char **argv) {
   if (argc < 4) {

@@ -12,17 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static int Compare(const void *a, const void *b) {
-  double x = *(const double *)a, y = *(const double *)b;
-  return x < y ? -1 : x > y;
-}
-
-static double Now(void) {
-  LARGE_INTEGER frequency, counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
+#include "bench_clock.h"
 
 int main(int argc, char **argv) {
   if (argc < 3) {
@@ -49,10 +39,9 @@ int main(int argc, char **argv) {
       times[2 * rounds + r] = filled - touched;
       times[3 * rounds + r] = freed - filled;
     }
-    for (int k = 0; k < 4; ++k) qsort(times + k * rounds, rounds, sizeof *times, Compare);
     printf("%s %s MiB: alloc %.2f  first touch %.2f  fill %.2f  free %.2f ms\n",
-           zeroed ? "LMEM_ZEROINIT" : "LMEM_FIXED   ", argv[1], times[rounds / 2],
-           times[rounds + rounds / 2], times[2 * rounds + rounds / 2], times[3 * rounds + rounds / 2]);
+           zeroed ? "LMEM_ZEROINIT" : "LMEM_FIXED   ", argv[1], Median(times, rounds),
+           Median(times + rounds, rounds), Median(times + 2 * rounds, rounds), Median(times + 3 * rounds, rounds));
   }
   return 0;
 }

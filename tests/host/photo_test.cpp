@@ -3,7 +3,6 @@
 // HEIF file's irot and imir boxes, never those and its Exif both), and in
 // sRGB, whatever colour profile they carry. Every case that
 // fixtures/make_photo_fixtures.py made, against Pillow's reading of it.
-#include <ctype.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -107,11 +106,7 @@ TEST_P(PhotoTest, ComesBackAsTaken) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<PhotoCase>& info) {
-  std::string name = info.param.picture;
-  for (char& c : name) {
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
+  return TestNameOf(info.param.picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoTest, ::testing::ValuesIn(PhotoCases()), CaseName);

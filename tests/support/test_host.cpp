@@ -1,5 +1,6 @@
 #include "support/test_host.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -72,6 +73,14 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& s
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::string TestNameOf(const std::string& name) {
+  std::string testName = name;
+  for (char& c : testName) {
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return testName;
 }
 
 std::basic_string<WCHAR> Wide(const std::string& text) {

@@ -23,6 +23,9 @@ std::vector<unsigned char> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 void WriteText(const std::string& path, const std::string& text);
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& suffix);
+// A picture's name as a test's parameter name: letters and digits kept, each
+// other character '_'.
+std::string TestNameOf(const std::string& name);
 
 // A copy of the module under test at folder/fileName, for tests that need
 // the module in a place of their own (its configuration lies beside it); on

@@ -2,7 +2,6 @@
 // that Pillow reads from the same file: every case that
 // fixtures/make_truth_fixtures.py made, decoded from its file as a host
 // does.
-#include <ctype.h>
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -93,11 +92,7 @@ TEST_P(PictureTruthTest, PixelsAreThoseThatPillowReads) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TruthCase>& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
+  return TestNameOf(info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Truth, PictureTruthTest, ::testing::ValuesIn(TruthCases()), CaseName);
