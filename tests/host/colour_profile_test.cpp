@@ -14,9 +14,17 @@ namespace {
 class ColourProfileTest : public ModuleTest {};
 
 TEST_F(ColourProfileTest, AdobeRgbPictureComesBackInSrgb) {
-  for (const char* name : {"adobe-rgb.jpg", "adobe-rgb.png"}) {
-    SCOPED_TRACE(name);
-    std::string path = FixturePath(name);
+  // The PNG holds 16 bits a channel, which an 8-bit library rounds to 8
+  // before converting: Adobe RGB's wider green then takes a half level's
+  // rounding to up to 4 levels of sRGB's red (Pillow's conversion of the
+  // rounded picture agrees within 1).
+  struct Case {
+    const char* name;
+    int tolerance;
+  };
+  for (const Case& picture : {Case{"adobe-rgb.jpg", 2}, Case{"adobe-rgb.png", 4}}) {
+    SCOPED_TRACE(picture.name);
+    std::string path = FixturePath(picture.name);
     Dib dib = DecodeFile(module, path);
     ASSERT_EQ(dib.result, kResultSuccess);
     std::vector<unsigned char> rgba = DibToRgba(dib);
@@ -30,7 +38,7 @@ TEST_F(ColourProfileTest, AdobeRgbPictureComesBackInSrgb) {
       largest = std::max(largest, abs(rgba[i] - converted[i]));
       unconverted = std::max(unconverted, abs(asStored[i] - converted[i]));
     }
-    EXPECT_LE(largest, 2);
+    EXPECT_LE(largest, picture.tolerance);
     // The stored values are far from sRGB's: the conversion was needed.
     EXPECT_GT(unconverted, 20);
   }
