@@ -17,6 +17,8 @@ calls=${2:-2}
 rounds=${3:-3}
 peers=$repo/../shared/peers
 mkdir -p "$out"
+# Wine takes only an absolute prefix.
+out=$(cd "$out" && pwd)
 "$here/make_photos.sh" "$out/photos" > /dev/null
 export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || { wineboot -i > /dev/null 2>&1; wineserver -w; }
