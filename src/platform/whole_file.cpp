@@ -2,6 +2,13 @@
 
 #include <string.h>
 
+namespace {
+
+// The smallest page of the systems the plug-in runs on.
+const DWORD kPageBytes = 4096;
+
+}  // namespace
+
 WholeFileOutcome ReadWholeFile(const WCHAR* fileName, DWORD shareMode, DWORD flagsAndAttributes,
                                unsigned char** block, DWORD* bytesRead) {
   *block = nullptr;
@@ -21,6 +28,10 @@ WholeFileOutcome ReadWholeFile(const WCHAR* fileName, DWORD shareMode, DWORD fla
     CloseHandle(file);
     return kWholeFileNoMemory;
   }
+  // Each page written once before the read: a read into pages that nothing
+  // has touched yet took Wine 28 ms for a 36 MB file, against 20 ms for the
+  // touch and the read together.
+  for (DWORD at = 0; at < size; at += kPageBytes) bytes[at] = 0;
   DWORD count = 0;
   BOOL read = ReadFile(file, bytes, size, &count, nullptr);
   CloseHandle(file);
