@@ -128,6 +128,9 @@ TEST_F(PictureInfoTest, RecordTellsWhatGetPictureHandsOver) {
       {"truth/tga-map-from-entry-16.tga", 16, 20, 8, 0, 0, false, true},
       {"truth/tiff-palette-12-bit.tif", 16, 20, 24, 0, 0, true, true},
       {"truth/tiff-palette-16-bit.tif", 16, 20, 24, 0, 0, true, true},
+      {"truth/tiff-palette-16-bit-alpha.tif", 16, 20, 32, 0, 0, true, true},
+      {"truth/miff-300-colours.miff", 16, 20, 24, 0, 0, true, true},
+      {"truth/miff-300-colours-rle.miff", 16, 20, 24, 0, 0, true, true},
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.fixture);
