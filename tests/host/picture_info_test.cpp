@@ -117,6 +117,20 @@ TEST_F(PictureInfoTest, RecordTellsWhatGetPictureHandsOver) {
       {"picture.wbmp", 240, 180, 1, 0, 0, false, true},
       {"truth/pcx-1bit.pcx", 13, 7, 1, 100, 100, true, true},
       {"truth/pcx-grey8.pcx", 13, 7, 8, 100, 100, true, true},
+      // Palettes past 256 colours, which the library reads as direct colour,
+      // and longer maps of which 8-bit pixels name only the first 256.
+      {"truth/xpm-320-colours.xpm", 16, 20, 24, 0, 0, true, true},
+      {"truth/sgi-grey-16-bit.sgi", 16, 20, 24, 0, 0, true, true},
+      {"truth/dicom-grey-16-bit.dcm", 16, 20, 24, 0, 0, true, true},
+      {"truth/sixel-300-registers.six", 20, 6, 24, 0, 0, false, true},
+      {"truth/sun-map-of-300.ras", 16, 20, 8, 0, 0, true, true},
+      {"truth/pict-table-of-300.pict", 16, 20, 24, 72, 72, false, true},
+      {"truth/tga-map-from-entry-16.tga", 16, 20, 8, 0, 0, false, true},
+      {"truth/tiff-palette-12-bit.tif", 16, 20, 24, 0, 0, true, true},
+      {"truth/tiff-palette-16-bit.tif", 16, 20, 24, 0, 0, true, true},
+      {"truth/tiff-palette-16-bit-alpha.tif", 16, 20, 32, 0, 0, true, true},
+      {"truth/miff-300-colours.miff", 16, 20, 24, 0, 0, true, true},
+      {"truth/miff-300-colours-rle.miff", 16, 20, 24, 0, 0, true, true},
   };
   for (const InfoCase& c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -27,7 +27,8 @@ struct Reference {
 };
 
 // What the native library read from the same file, written beside it when
-// the fixtures were made.
+// the fixtures were made (for the XPM of many colours, the pixels it was
+// made from).
 Reference NativeReading(const std::string& name) {
   Reference reference;
   std::ifstream size(FormatFixture(name + ".size"));
