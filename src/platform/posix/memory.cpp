@@ -13,11 +13,11 @@ namespace {
 // every other.
 char processHeap;
 
-// The C heap maps a block this large on its own, untouched. A DIB or a
-// file's bytes are then written from end to end: in pages of 2 MiB the first
-// touch of 36 MB took 1.3 ms where 4 KiB pages took 15, and the release 0.2
-// ms where they took 3.6. Only the whole huge pages inside the block are
-// asked for, so no page outside it is ever made resident.
+// A block this large is mostly fresh from the kernel and not yet touched,
+// and a DIB or a file's bytes are written into it from end to end: in pages
+// of 2 MiB the first touch of 36 MB took 1.3 ms where pages of 4 KiB took
+// 15, and the release 0.2 ms where they took 3.6. Only the whole huge pages
+// inside the block are asked for, so nothing outside it is made resident.
 const uintptr_t kHugePageBytes = uintptr_t(2) << 20;
 const SIZE_T kHugePagesFrom = SIZE_T(4) << 20;
 
